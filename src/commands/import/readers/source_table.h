@@ -1,0 +1,50 @@
+#pragma once
+// The three raw shapes a source file is read into, and how a reader is chosen.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+struct SourceRow {
+    uint64_t number = 0;  // the header is row 1, so the first data row is row 2
+    std::vector<std::string> cells;
+};
+
+struct SourceTable {
+    std::vector<std::string> headers;
+    std::vector<SourceRow> rows;
+};
+
+// A map ordered by byte-wise comparison of its keys, kept as a sorted vector.
+using OrderedFields = std::vector<std::pair<std::string, std::string>>;
+
+// The value under `key`, or nullptr.
+const std::string* find_field(const OrderedFields& fields, std::string_view key);
+
+struct TaggedEntry {
+    uint64_t ordinal = 0;  // record ends seen so far, this one included
+    OrderedFields tags;
+};
+
+struct BibEntry {
+    uint64_t ordinal = 0;  // position among the entries produced
+    OrderedFields fields;
+};
+
+enum class SourceKind { comma_delimited, tab_or_tagged, workbook, bibtex };
+
+SourceKind source_kind(const std::filesystem::path& path);
+
+// The lower-cased extension of the file name ("" when there is none or it is not UTF-8).
+std::string lowercase_extension(const std::filesystem::path& path);
+
+// The last path component when it exists and is UTF-8, else "export".
+std::string display_name(const std::filesystem::path& path);
+
+// Reads a whole file; nothing when it cannot be opened or read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path);

@@ -1,0 +1,59 @@
+#include "commands/import/readers/workbook.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+Result<SourceTable> table_from_sheet(const std::string& file, FirstSheet sheet) {
+    auto& cells = sheet.cells;
+    std::erase_if(cells, [](const SheetCell& c) { return c.text.empty(); });
+    if (cells.empty()) return fail(file + " is empty.");
+
+    uint32_t first_row = UINT32_MAX, first_col = UINT32_MAX, last_col = 0;
+    for (const auto& c : cells) {
+        first_row = std::min(first_row, c.row);
+        first_col = std::min(first_col, c.col);
+        last_col = std::max(last_col, c.col);
+    }
+    const size_t width = static_cast<size_t>(last_col - first_col) + 1;
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const SheetCell& a, const SheetCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; });
+
+    SourceTable table;
+    table.headers.assign(width, std::string());
+    uint64_t number = 1;
+    size_t i = 0;
+    while (i < cells.size()) {
+        const uint32_t row = cells[i].row;
+        std::vector<std::string> values(width);
+        bool blank = true;
+        for (; i < cells.size() && cells[i].row == row; ++i) {
+            if (!trim(cells[i].text).empty()) blank = false;
+            values[cells[i].col - first_col] = std::move(cells[i].text);
+        }
+        if (row == first_row) {
+            table.headers = std::move(values);
+        } else if (!blank) {
+            table.rows.push_back(SourceRow{++number, std::move(values)});
+        }
+    }
+    return table;
+}
+
+Result<SourceTable> read_workbook(const std::filesystem::path& path) {
+    const std::string file = display_name(path);
+    const std::string ext = lowercase_extension(path);
+    SheetResult sheet = ext == "xlsb"  ? read_xlsb_first_sheet(path)
+                        : ext == "xls" ? read_xls_first_sheet(path)
+                        : ext == "ods" ? read_ods_first_sheet(path)
+                                       : read_xlsx_first_sheet(path);
+    if (!sheet) {
+        switch (sheet.error().kind) {
+            case WorkbookError::cannot_open: return fail(file + " could not be opened as an Excel workbook.");
+            case WorkbookError::no_sheets: return fail(file + " contains no worksheets.");
+            case WorkbookError::sheet_unreadable:
+                return fail(file + ": worksheet \u201C" + sheet.error().sheet + "\u201D could not be read.");
+        }
+    }
+    return table_from_sheet(file, std::move(*sheet));
+}

@@ -1,0 +1,11 @@
+#include "core/ids.h"
+
+#include <uuid/uuid.h>
+
+std::string new_uuid_v4() {
+    uuid_t raw;
+    uuid_generate_random(raw);
+    char text[37];
+    uuid_unparse_lower(raw, text);
+    return std::string(text, 36);
+}

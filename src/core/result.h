@@ -1,0 +1,34 @@
+#pragma once
+// Failures are values: every function that can fail returns Result<T>, and the
+// sentence inside a Failure is the exact text the user will see.
+#include <expected>
+#include <string>
+#include <utility>
+
+struct Failure {
+    std::string sentence;
+};
+
+template <class T>
+using Result = std::expected<T, Failure>;
+
+using Status = Result<void>;
+
+inline std::unexpected<Failure> fail(std::string sentence) {
+    return std::unexpected(Failure{std::move(sentence)});
+}
+
+// Unwraps a Result or returns its failure from the enclosing function.
+#define TRY(expr)                                                   \
+    ({                                                              \
+        auto&& try_result_ = (expr);                                \
+        if (!try_result_) return std::unexpected(try_result_.error()); \
+        std::move(*try_result_);                                    \
+    })
+
+// For Result<void>.
+#define TRY_VOID(expr)                                              \
+    do {                                                            \
+        auto&& try_result_ = (expr);                                \
+        if (!try_result_) return std::unexpected(try_result_.error()); \
+    } while (0)

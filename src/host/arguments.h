@@ -1,0 +1,71 @@
+#pragma once
+// Typed getters over one call's JSON argument object. Arguments are read in the
+// order the command lists them; the first missing or mistyped one stops the
+// decoding, later getters do nothing, and `run` then answers the decoding
+// error without running the command.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/import/columns.h"
+#include "core/json.h"
+#include "core/result.h"
+
+struct Reply {
+    enum class Kind { ok, failure, bad_arguments, unknown_command };
+    Kind kind = Kind::ok;
+    Json value;           // the result when ok
+    std::string message;  // the sentence otherwise
+};
+
+template <class T>
+Json result_json(const T& value) {
+    if constexpr (requires { to_json(value); }) {
+        return to_json(value);
+    } else if constexpr (requires { value.begin(); value.end(); } && !std::is_convertible_v<T, std::string_view>) {
+        Json array = Json::array();
+        for (const auto& item : value) array.push_back(result_json(item));
+        return array;
+    } else {
+        return Json(value);
+    }
+}
+
+class Arguments {
+public:
+    Arguments(const Json& object, std::string_view command) : object_(object), command_(command) {}
+
+    std::string text(std::string_view key);
+    std::optional<std::string> optional_text(std::string_view key);
+    std::vector<std::string> text_list(std::string_view key);
+    std::string byte_list(std::string_view key);
+    uint8_t level(std::string_view key);
+    uint32_t u32(std::string_view key);
+    uint64_t count(std::string_view key);
+    bool boolean(std::string_view key);
+    ColumnMapping mapping(std::string_view key);
+
+    // Runs the command when every argument decoded, and turns its Result into a Reply.
+    template <class F>
+    Reply run(F&& command) {
+        if (error_) return Reply{Reply::Kind::bad_arguments, nullptr, *error_};
+        auto result = command();
+        if (!result) return Reply{Reply::Kind::failure, nullptr, result.error().sentence};
+        if constexpr (std::is_void_v<typename decltype(result)::value_type>) {
+            return Reply{Reply::Kind::ok, nullptr, {}};
+        } else {
+            return Reply{Reply::Kind::ok, result_json(*result), {}};
+        }
+    }
+
+private:
+    // The value under `key`, or nothing (and the error recorded) when decoding already failed or it is missing.
+    const Json* find(std::string_view key, bool optional);
+    void reject(std::string_view key, std::string_view why);
+
+    const Json& object_;
+    std::string command_;
+    std::optional<std::string> error_;
+};

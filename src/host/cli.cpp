@@ -1,0 +1,76 @@
+#include "host/cli.h"
+
+#include <iostream>
+
+#include "host/command_table.h"
+
+namespace {
+
+Json answer_line(const Reply& reply) {
+    Json line = Json::object();
+    if (reply.kind == Reply::Kind::ok) line["ok"] = reply.value;
+    else line["error"] = reply.message;
+    return line;
+}
+
+}  // namespace
+
+void print_help(std::ostream& out) {
+    out << "Vantrel Studio - a local-first workspace for literature reviews\n"
+           "\n"
+           "Usage:\n"
+           "  vantrel-studio                     open the window (browser mode when there is no display)\n"
+           "  vantrel-studio call COMMAND [JSON] run one command with a JSON object of arguments;\n"
+           "                                     prints the JSON result and exits 0, or prints the\n"
+           "                                     failure sentence on stderr and exits 1; an unknown\n"
+           "                                     command or undecodable arguments exit 2\n"
+           "  vantrel-studio batch               read one request per line on stdin,\n"
+           "                                     {\"command\":NAME,\"args\":{...}}, and answer each with\n"
+           "                                     one line {\"ok\":RESULT} or {\"error\":SENTENCE};\n"
+           "                                     settings such as the title-matching level last\n"
+           "                                     across lines\n"
+           "  vantrel-studio --help              show this text\n"
+           "\n"
+           "VANTREL_DATA_DIR overrides the per-user data folder.\n";
+}
+
+int run_call(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::cerr << "call needs a command name\n";
+        return 2;
+    }
+    Json arguments = Json::object();
+    if (args.size() > 1) {
+        auto parsed = parse_json(args[1]);
+        if (!parsed || !parsed->is_object()) {
+            std::cerr << "the arguments must be one JSON object\n";
+            return 2;
+        }
+        arguments = std::move(*parsed);
+    }
+    Reply reply = command_table().dispatch(args[0], arguments);
+    switch (reply.kind) {
+        case Reply::Kind::ok: std::cout << dump_json(reply.value) << '\n'; return 0;
+        case Reply::Kind::failure: std::cerr << reply.message << '\n'; return 1;
+        default: std::cerr << reply.message << '\n'; return 2;
+    }
+}
+
+int run_batch(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        auto request = parse_json(line);
+        Reply reply;
+        if (!request || !request->is_object() || !request->contains("command") || !(*request)["command"].is_string()) {
+            reply = Reply{Reply::Kind::bad_arguments, nullptr, "each line must be {\"command\":NAME,\"args\":{...}}"};
+        } else {
+            Json args = request->value("args", Json::object());
+            if (args.is_null()) args = Json::object();
+            reply = command_table().dispatch((*request)["command"].get<std::string>(), args);
+        }
+        out << dump_json(answer_line(reply)) << '\n';
+        out.flush();
+    }
+    return 0;
+}

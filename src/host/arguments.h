@@ -22,7 +22,9 @@ struct Reply {
 
 template <class T>
 Json result_json(const T& value) {
-    if constexpr (requires { to_json(value); }) {
+    if constexpr (std::is_same_v<T, Json>) {
+        return value;
+    } else if constexpr (requires { to_json(value); }) {
         return to_json(value);
     } else if constexpr (requires { value.begin(); value.end(); } && !std::is_convertible_v<T, std::string_view>) {
         Json array = Json::array();

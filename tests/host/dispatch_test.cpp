@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <sstream>
+
+#include "host/cli.h"
+#include "host/command_table.h"
+#include "host/title_matching.h"
+
+namespace {
+
+std::string batch(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    run_batch(in, out);
+    return out.str();
+}
+
+// Runs the real program and returns its exit code, stdout and stderr.
+struct Run { int code; std::string out; std::string err; };
+Run run_program(const std::string& args) {
+    char err_template[] = "/tmp/vantrel-stderr-XXXXXX";
+    close(mkstemp(err_template));
+    std::string err_file = err_template;
+    std::string command = std::string(VANTREL_BINARY) + " " + args + " 2>" + err_file;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    int status = pclose(pipe);
+    std::ifstream err_stream(err_file);
+    std::string err((std::istreambuf_iterator<char>(err_stream)), {});
+    std::remove(err_file.c_str());
+    return {WEXITSTATUS(status), out, err};
+}
+
+}  // namespace
+
+TEST(Dispatch, TitleMatchingLevelLastsAcrossBatchLines) {
+    TITLE_MATCHING = 1;
+    EXPECT_EQ(batch("{\"command\":\"get_title_matching\"}\n"
+                    "{\"command\":\"set_title_matching\",\"args\":{\"level\":2}}\n"
+                    "\n"
+                    "{\"command\":\"get_title_matching\",\"args\":{}}\n"
+                    "{\"command\":\"set_title_matching\",\"args\":{\"level\":3}}\n"
+                    "{\"command\":\"set_title_matching\",\"args\":{\"level\":256}}\n"
+                    "{\"command\":\"set_title_matching\",\"args\":{\"level\":-1}}\n"
+                    "{\"command\":\"set_title_matching\",\"args\":{\"level\":\"1\"}}\n"
+                    "{\"command\":\"get_title_matching\"}\n"),
+              "{\"ok\":1}\n{\"ok\":2}\n{\"ok\":2}\n{\"error\":\"Unknown title matching level.\"}\n"
+              "{\"error\":\"invalid args `level` for command `set_title_matching`: expected an integer from 0 to 255\"}\n"
+              "{\"error\":\"invalid args `level` for command `set_title_matching`: expected an integer from 0 to 255\"}\n"
+              "{\"error\":\"invalid args `level` for command `set_title_matching`: expected an integer from 0 to 255\"}\n"
+              "{\"ok\":2}\n");
+    TITLE_MATCHING = 1;
+}
+
+TEST(Dispatch, DecodingStopsAtTheFirstBadArgumentInOrder) {
+    CommandTable table;
+    int runs = 0;
+    table.add("probe", [&](Arguments& a) {
+        auto path = a.text("projectPath");
+        auto sort = a.optional_text("sort");
+        auto limit = a.u32("limit");
+        auto flag = a.boolean("flag");
+        auto bytes = a.byte_list("bytes");
+        auto mapping = a.mapping("mapping");
+        return a.run([&]() -> Result<Json> {
+            ++runs;
+            return Json{{"path", path}, {"sort", sort ? Json(*sort) : Json()}, {"limit", limit}, {"flag", flag},
+                        {"bytes", bytes.size()}, {"journal", mapping.names[3]}};
+        });
+    });
+    struct Case { const char* args; const char* message; };
+    for (auto [args, message] :
+         {Case{R"({"sort":1})", "invalid args `projectPath` for command `probe`: missing required key projectPath"},
+          Case{R"({"projectPath":"p","sort":3,"limit":"x"})", "invalid args `sort` for command `probe`: expected a string or null"},
+          Case{R"({"projectPath":"p"})", "invalid args `limit` for command `probe`: missing required key limit"},
+          Case{R"({"projectPath":"p","limit":4294967296})",
+               "invalid args `limit` for command `probe`: expected an integer from 0 to 4294967295"},
+          Case{R"({"projectPath":"p","limit":1.5})",
+               "invalid args `limit` for command `probe`: expected an integer from 0 to 4294967295"},
+          Case{R"({"projectPath":"p","limit":1,"flag":1})", "invalid args `flag` for command `probe`: expected true or false"},
+          Case{R"({"projectPath":"p","limit":1,"flag":true,"bytes":[1,256]})",
+               "invalid args `bytes` for command `probe`: expected an array of integers from 0 to 255"},
+          Case{R"({"projectPath":"p","limit":1,"flag":true,"bytes":[],"mapping":{"journal":null}})",
+               "invalid args `mapping` for command `probe`: expected text for `journal`"}}) {
+        Reply reply = table.dispatch("probe", *parse_json(args));
+        EXPECT_EQ(reply.kind, Reply::Kind::bad_arguments) << args;
+        EXPECT_EQ(reply.message, message);
+    }
+    EXPECT_EQ(runs, 0);
+
+    // An absent optional and a null one are the same.
+    for (const char* args : {R"({"projectPath":"p","limit":7,"flag":false,"bytes":[0,255]})",
+                             R"({"projectPath":"p","sort":null,"limit":7,"flag":false,"bytes":[0,255],"mapping":null})"}) {
+        Reply reply = table.dispatch("probe", *parse_json(args));
+        ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
+        EXPECT_EQ(dump_json(reply.value), R"({"path":"p","sort":null,"limit":7,"flag":false,"bytes":2,"journal":""})");
+    }
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(Dispatch, CliDoorsAndExitCodes) {
+    auto status = run_program("call get_system_status");
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(status.out, "{\"appVersion\":\"0.3.0-beta.1\",\"storageMode\":\"local\",\"processingMode\":\"on-device\"}\n");
+
+    auto failure = run_program("call set_title_matching '{\"level\":9}'");
+    EXPECT_EQ(failure.code, 1);
+    EXPECT_EQ(failure.err, "Unknown title matching level.\n");
+
+    EXPECT_EQ(run_program("call set_title_matching '{\"level\":300}'").code, 2);
+    auto unknown = run_program("call Get_System_Status");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.err, "unknown command `Get_System_Status`\n");
+    EXPECT_EQ(run_program("call get_system_status 'not json'").code, 2);
+
+    auto help = run_program("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("vantrel-studio batch"), std::string::npos);
+    EXPECT_EQ(batch("{\"command\":\"open_Project\"}\nnot json\n"),
+              "{\"error\":\"unknown command `open_Project`\"}\n"
+              "{\"error\":\"each line must be {\\\"command\\\":NAME,\\\"args\\\":{...}}\"}\n");
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "commands/import/readers/bibtex.h"
+#include "commands/import/readers/delimited.h"
+#include "commands/import/readers/source_table.h"
+#include "commands/import/readers/tagged.h"
+#include "commands/import/readers/workbook.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> all_cells(const SourceTable& t) {
+    std::vector<std::vector<std::string>> out{t.headers};
+    for (const auto& row : t.rows) out.push_back(row.cells);
+    return out;
+}
+
+template <class T>
+std::string failure_of(const Result<T>& result) {
+    return result ? std::string("<succeeded>") : result.error().sentence;
+}
+
+}  // namespace
+
+TEST(SourceKind, ChosenByLowerCasedExtension) {
+    struct Case { const char* path; SourceKind kind; };
+    for (auto [path, kind] : {Case{"a.csv", SourceKind::comma_delimited}, Case{"a.TXT", SourceKind::tab_or_tagged},
+                              Case{"a.tsv", SourceKind::tab_or_tagged}, Case{"b.XLSX", SourceKind::workbook},
+                              Case{"b.xlsm", SourceKind::workbook}, Case{"b.xlsb", SourceKind::workbook},
+                              Case{"b.xls", SourceKind::workbook}, Case{"b.ods", SourceKind::workbook},
+                              Case{"c.bib", SourceKind::bibtex}, Case{"c.BibTeX", SourceKind::bibtex},
+                              Case{"d.dat", SourceKind::comma_delimited}, Case{"noextension", SourceKind::comma_delimited},
+                              Case{"dir.bib/file", SourceKind::comma_delimited}}) {
+        EXPECT_EQ(source_kind(path), kind) << path;
+    }
+    EXPECT_EQ(display_name("/some/where/export.csv"), "export.csv");
+    EXPECT_EQ(display_name(std::string("/x/bad\xFF.csv")), "export");
+    EXPECT_EQ(display_name("/"), "export");
+}
+
+TEST(Delimited, QuotingLineEndsAndRowNumbers) {
+    TempDir dir;
+    // A quoted field spanning lines is still one row; CR, LF and CRLF all end records;
+    // blank lines hold no record; nothing is trimmed; a BOM stays in the first cell.
+    auto path = dir.write("a.csv",
+                          "\xEF\xBB\xBFTitle,Authors\r\n"
+                          "\"A, \"\"quoted\"\"\nvalue\", Smith \r"
+                          "short\n"
+                          "\n"
+                          "x,y,z\n"
+                          "last,row");
+    auto table = read_delimited(path, ',');
+    ASSERT_TRUE(table) << table.error().sentence;
+    EXPECT_EQ(table->headers, (std::vector<std::string>{"\xEF\xBB\xBFTitle", "Authors"}));
+    ASSERT_EQ(table->rows.size(), 4u);
+    EXPECT_EQ(table->rows[0].cells, (std::vector<std::string>{"A, \"quoted\"\nvalue", " Smith "}));
+    EXPECT_EQ(table->rows[1].cells, (std::vector<std::string>{"short"}));
+    EXPECT_EQ(table->rows[2].cells, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(table->rows[3].number, 5u);
+    for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(table->rows[i].number, i + 2);
+
+    auto tabs = dir.write("t.tsv", "a\tb\n1\t\"2\t3\"\n");
+    EXPECT_EQ(all_cells(*read_delimited(tabs, '\t')),
+              (std::vector<std::vector<std::string>>{{"a", "b"}, {"1", "2\t3"}}));
+}
+
+TEST(Delimited, RecordsLongerThanTheReadBufferStayWhole) {
+    TempDir dir;
+    std::string big(3 << 20, 'x');
+    auto path = dir.write("big.csv", "Title\n\"" + big + "\"\n" + big + "\n");
+    auto table = read_delimited(path, ',');
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows.size(), 2u);
+    EXPECT_EQ(table->rows[0].cells[0], big);
+    EXPECT_EQ(table->rows[1].cells[0], big);
+}
+
+TEST(Tagged, LooksTaggedNeedsThreeTagLinesAndNoTab) {
+    TempDir dir;
+    struct Case { std::string text; bool tagged; };
+    for (const auto& [text, tagged] : {Case{"PT J\nAU Smith\nTI X\nER\n", true},
+                                      Case{"PT J\nAU Smith\nplain\n", false},
+                                      Case{"PT\tAU\tTI\nPT J\nAU S\nTI X\n", false},
+                                      Case{std::string(45, '\n') + "PT J\nAU S\nTI X\n", false},
+                                      Case{"", false}}) {
+        auto path = dir.write("a.txt", text);
+        auto answer = looks_tagged(path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, tagged) << text;
+    }
+    EXPECT_EQ(looks_tagged(dir.path() / "missing.txt").error().sentence, "missing.txt could not be read.");
+}
+
+TEST(Tagged, RecordsContinuationsAndOrdinals) {
+    auto entries = parse_tagged_text(
+        "\xEF\xBB\xBF" "FN Export\nVR 1.0\n"
+        "PT J\nAU Smith, J\n   Doe, A\nTI A title spread\n   over two lines\nKW one\nKW two\nER\n"
+        "\n"
+        "PT J\nTI \nER\n"
+        "PT J\r\nTI Third   \r\nER\r\n"
+        "EF\n"
+        "PT J\nTI after end\nER\n");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].ordinal, 1u);
+    EXPECT_EQ(*find_field(entries[0].tags, "AU"), "Smith, J; Doe, A");
+    EXPECT_EQ(*find_field(entries[0].tags, "TI"), "A title spread over two lines");
+    EXPECT_EQ(*find_field(entries[0].tags, "KW"), "one; two");
+    EXPECT_EQ(find_field(entries[0].tags, "FN"), nullptr);
+    EXPECT_EQ(entries[1].ordinal, 3u);
+    EXPECT_EQ(*find_field(entries[1].tags, "TI"), "Third");
+    EXPECT_TRUE(std::is_sorted(entries[0].tags.begin(), entries[0].tags.end()));
+    EXPECT_TRUE(parse_tagged_text("PT J\nTI never closed\n").empty());
+}
+
+TEST(Bibtex, EntriesFieldsAndSkippedBlocks) {
+    auto entries = parse_bibtex_text(
+        "@comment{ has an @article{inside, title={no}} }\n"
+        "@String{jn = \"Journal\"}\n"
+        "@Article{k1,\n  title = {A {B} C},\n  year = 2020,\n Author = \"A {b}\"\n}\n"
+        "free text with an e-mail me@example.org\n"
+        "@inproceedings{ k2 , booktitle={Proc. X}, title={{The {DNA} Story}}, title = {Later wins} }\n"
+        "@misc{, note = {Cited by: 12}");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(*find_field(entries[0].fields, "entry type"), "article");
+    EXPECT_EQ(*find_field(entries[0].fields, "citation key"), "k1");
+    EXPECT_EQ(*find_field(entries[0].fields, "title"), "A B C");
+    EXPECT_EQ(*find_field(entries[0].fields, "year"), "2020");
+    EXPECT_EQ(*find_field(entries[0].fields, "author"), "A b");
+    // The at sign of an e-mail address opens an entry whose type is the text after it;
+    // everything up to the next "{" is skipped, so it takes over the entry that follows.
+    EXPECT_EQ(*find_field(entries[1].fields, "entry type"), "example");
+    EXPECT_EQ(*find_field(entries[1].fields, "citation key"), "k2");
+    EXPECT_EQ(*find_field(entries[1].fields, "title"), "Later wins");
+    EXPECT_EQ(entries[2].ordinal, 3u);
+    EXPECT_EQ(find_field(entries[2].fields, "citation key"), nullptr);
+    EXPECT_EQ(*find_field(entries[2].fields, "note"), "Cited by: 12");
+}
+
+TEST(Bibtex, DeepOrUnbalancedBracesEndQuietly) {
+    std::string deep = "@article{k, title={" + std::string(200000, '{') + "x";
+    auto entries = parse_bibtex_text(deep);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(*find_field(entries[0].fields, "title"), "x");
+    EXPECT_EQ(parse_bibtex_text("@article{k, title={a}}}}}} @book{b, title={c}}").size(), 2u);
+}
+
+// Damaged and hostile files of every kind end in the reader's own sentence.
+TEST(Readers, BadInputGivesTheFilesSentence) {
+    TempDir dir;
+    std::mt19937 rng(7);
+    std::string random(64 * 1024, '\0');
+    for (char& c : random) c = static_cast<char>(rng());
+
+    struct Case { std::string name; std::string bytes; std::string message; };
+    const std::vector<Case> cases = {
+        {"empty.csv", "", "empty.csv: the header row is missing or damaged."},
+        {"utf16.csv", std::string("\xFF\xFET\0i\0t\0l\0e\0\n\0", 14), "utf16.csv: the header row is missing or damaged."},
+        {"badrow.csv", "Title,Authors\nok,fine\nbad\xC3(,x\nlater,row\n",
+         "badrow.csv: row 3 is damaged. Re-export the file and try again."},
+        {"empty.txt", "", "empty.txt: the header row is missing or damaged."},
+        {"notags.txt", "PT J\nAU a\nTI \nER\nAU b\n",
+         "notags.txt: no Web of Science records were found. Export as 'Plain text' or 'Tab delimited' including full record data."},
+        {"empty.bib", "", "empty.bib contains no readable BibTeX entries."},
+        {"noentry.bib", "@ no opening bracket anywhere", "noentry.bib contains no readable BibTeX entries."},
+        {"empty.xlsx", "", "empty.xlsx could not be opened as an Excel workbook."},
+        {"random.xlsx", random, "random.xlsx could not be opened as an Excel workbook."},
+        {"random.xlsm", random, "random.xlsm could not be opened as an Excel workbook."},
+        {"random.xlsb", random, "random.xlsb could not be opened as an Excel workbook."},
+        {"random.xls", random, "random.xls could not be opened as an Excel workbook."},
+        {"random.ods", random, "random.ods could not be opened as an Excel workbook."},
+        {"empty.ods", "", "empty.ods could not be opened as an Excel workbook."},
+    };
+    for (const auto& c : cases) {
+        auto path = dir.write(c.name, c.bytes);
+        std::string message;
+        switch (source_kind(path)) {
+            case SourceKind::comma_delimited: message = failure_of(read_delimited(path, ',')); break;
+            case SourceKind::tab_or_tagged:
+                message = *looks_tagged(path) ? failure_of(parse_wos_tagged(path)) : failure_of(read_delimited(path, '\t'));
+                break;
+            case SourceKind::workbook: message = failure_of(read_workbook(path)); break;
+            case SourceKind::bibtex: message = failure_of(parse_bibtex(path)); break;
+        }
+        EXPECT_EQ(message, c.message) << c.name;
+    }
+    EXPECT_EQ(failure_of(read_delimited(dir.path() / "gone.csv", ',')),
+              "gone.csv could not be read. Re-export it and try again.");
+}
+
+TEST(Readers, RealTaggedAndBibtexSamplesCountTheirRecords) {
+    struct Case { const char* name; size_t entries; };
+    for (auto [name, count] : {Case{"bibliometrix__wos_sample.txt", 8}, Case{"bibliometrix__RPT papers.txt", 178},
+                               Case{"revtools__restoration_WoS.ciw.txt", 247}, Case{"wosfile__wos_plaintext.txt", 50}}) {
+        auto entries = parse_wos_tagged(sample_path(name));
+        ASSERT_TRUE(entries) << name;
+        EXPECT_EQ(entries->size(), count) << name;
+    }
+    for (auto [name, count] : {Case{"bibliometrix__scopus.bib", 46}, Case{"bibliometrix__DISES.bib", 321},
+                               Case{"slrqqanalysis__articles35.bib", 35}, Case{"jabref__complex.bib", 20},
+                               Case{"synthesisr__Scopus_bib_example.bib", 3}}) {
+        auto entries = parse_bibtex(sample_path(name));
+        ASSERT_TRUE(entries) << name;
+        // E-mail addresses in some exports open pseudo-entries of their own; real ones all have a title.
+        size_t titled = 0;
+        for (const auto& e : *entries) titled += find_field(e.fields, "title") != nullptr;
+        EXPECT_EQ(titled, count) << name;
+    }
+}

@@ -1,0 +1,56 @@
+// Times one of our readers over one file: prints seconds, MB/s and what was read.
+//   bench_readers csv|tsv|tagged|bibtex|workbook FILE
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "commands/import/readers/bibtex.h"
+#include "commands/import/readers/delimited.h"
+#include "commands/import/readers/tagged.h"
+#include "commands/import/readers/workbook.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_readers csv|tsv|tagged|bibtex|workbook FILE\n");
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const std::filesystem::path path = argv[2];
+    const double megabytes = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    auto start = std::chrono::steady_clock::now();
+    size_t items = 0, cells = 0;
+    std::string error;
+    if (kind == "csv" || kind == "tsv") {
+        auto table = read_delimited(path, kind == "csv" ? ',' : '\t');
+        if (table) {
+            items = table->rows.size();
+            for (const auto& row : table->rows) cells += row.cells.size();
+        } else {
+            error = table.error().sentence;
+        }
+    } else if (kind == "tagged") {
+        auto entries = parse_wos_tagged(path);
+        if (entries) items = entries->size(); else error = entries.error().sentence;
+    } else if (kind == "bibtex") {
+        auto entries = parse_bibtex(path);
+        if (entries) items = entries->size(); else error = entries.error().sentence;
+    } else if (kind == "workbook") {
+        auto table = read_workbook(path);
+        if (table) {
+            items = table->rows.size();
+            cells = table->headers.size() * (table->rows.size() + 1);
+        } else {
+            error = table.error().sentence;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s: %.3f s, %.0f MB/s, %zu records", path.filename().c_str(), seconds, megabytes / seconds, items);
+    if (cells) std::printf(", %.2f million cells/s", static_cast<double>(cells) / seconds / 1e6);
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Duplicate detection across one import: same non-empty DOI, else same
+// normalised title and year; the first occurrence is kept.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+inline constexpr const char* kSameDoi = "Same DOI";
+inline constexpr const char* kSameTitleAndYear = "Same title and year";
+
+class Deduper {
+public:
+    // Nothing when the record is kept (its key is now known), else the reason it
+    // duplicates an earlier record. Title keys use the title-matching level in
+    // force at the moment of the call. Callers pass titled records only.
+    std::optional<std::string_view> check(std::string_view title, std::string_view doi, std::optional<int32_t> year);
+
+private:
+    std::unordered_set<std::string> keys_;
+};

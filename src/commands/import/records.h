@@ -1,0 +1,115 @@
+#pragma once
+// Source files become SourceRecords: one shape for every format, texts as read
+// (trimmed), year and citation count read strictly.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/import/columns.h"
+#include "commands/import/readers/source_table.h"
+#include "core/result.h"
+
+enum class ColumnFit { fewer, equal, more };
+
+// A table's header row, shared by all its records, with its keys in byte order:
+// for each distinct header text, its positions from right to left.
+struct TableHeader {
+    std::vector<std::string> cells;
+    std::vector<std::vector<size_t>> keys_in_order;
+
+    static std::shared_ptr<const TableHeader> make(std::vector<std::string> cells);
+};
+
+// The record as it stood in the source. Table rows keep their cells beside the
+// shared header row rather than copying header texts into every record.
+struct OriginalFields {
+    std::shared_ptr<const TableHeader> header;                 // tables only
+    std::vector<std::string> cells;                            // tables only
+    OrderedFields fields;                                      // tagged and BibTeX entries
+
+    // Header text -> cell for every position under both the header and the row;
+    // of two equal header texts the one further right wins. Ordered by key.
+    OrderedFields to_map() const;
+    // One compact JSON object, keys in byte order, non-ASCII written as is.
+    std::string to_json_text() const;
+};
+
+struct SourceRecord {
+    std::string title;
+    std::string authors_raw;
+    std::string year_text;
+    std::string source_title;
+    std::string doi;
+    std::string issn;
+    std::string document_type;
+    std::string language;
+    std::optional<int32_t> publication_year;
+    std::optional<uint32_t> citation_count;
+    OriginalFields original_fields;
+    uint64_t source_row = 0;
+    ColumnFit column_fit = ColumnFit::equal;
+};
+
+struct ParsedFile {
+    std::string file_name;
+    std::vector<SourceRecord> records;
+    std::string source_format;
+    size_t mapped_fields = 0;
+};
+
+// A source file opened and recognised, whose records can then be streamed once.
+// Opening checks the path, chooses the reader, and for tables reads the header
+// row and applies the recognition rule before any data row is used.
+class SourceFile {
+public:
+    using RecordSink = std::function<Status(SourceRecord&&)>;
+
+    static Result<SourceFile> open(const std::filesystem::path& path, const ColumnMapping& mapping);
+
+    const std::string& file_name() const { return file_name_; }
+    const std::string& source_format() const { return source_format_; }
+    size_t mapped_fields() const { return mapped_fields_; }
+
+    // Hands every record to `sink` in file order; stops at the first failure
+    // (a damaged row, or the sink's own).
+    Status for_each_record(const RecordSink& sink);
+
+    SourceFile(SourceFile&&) noexcept;
+    SourceFile& operator=(SourceFile&&) noexcept;
+    ~SourceFile();
+
+private:
+    SourceFile() = default;
+    struct Pending;  // what is left to stream: an open delimited reader, or rows or entries already read
+
+    std::string file_name_;
+    std::string source_format_;
+    size_t mapped_fields_ = 0;
+    std::unique_ptr<Pending> pending_;
+};
+
+// Reads a whole file into records.
+Result<ParsedFile> parse_source_file_mapped(const std::filesystem::path& path, const ColumnMapping& mapping);
+
+// One table row: the nine trimmed field texts, year and count read, original cells kept.
+SourceRecord extract_row(std::vector<std::string>&& cells, uint64_t row_number, const FieldMap& map,
+                         const std::shared_ptr<const TableHeader>& header);
+
+SourceRecord record_from_tagged(TaggedEntry&& entry);
+SourceRecord record_from_bibtex(BibEntry&& entry);
+
+// The count after the first "cited by" of a note ("Cited by: 12; ..." gives 12).
+std::optional<uint32_t> cited_by_from_note(std::string_view note);
+
+// Optional sign and ASCII digits only, within the 32-bit signed range.
+std::optional<int32_t> read_year(std::string_view text);
+// Optional "+" and ASCII digits only, at most 4294967295.
+std::optional<uint32_t> read_count(std::string_view text);
+
+// Trimmed, ASCII lower-cased, with one resolver or "doi:" prefix removed.
+std::string normalize_doi(std::string_view text);

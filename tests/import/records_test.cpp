@@ -44,7 +44,7 @@ TEST(Records, TableRowsKeepTheirOriginalCells) {
                           "Title,Authors,Year,Cited by,Title\n"
                           "  A paper ,Smith,2019 ,+7,second\n"
                           "Short,Doe\n"
-                          "Long,Roe,2019-2020,1\x2c""234,x,extra\n");
+                          "Long,Roe,2019-2020,\"1,234\",x,extra\n");
     auto parsed = parse_source_file_mapped(path, ColumnMapping{});
     ASSERT_TRUE(parsed) << parsed.error().sentence;
     EXPECT_EQ(parsed->source_format, "CSV");
@@ -71,8 +71,8 @@ TEST(Records, TableRowsKeepTheirOriginalCells) {
 }
 
 TEST(Records, TaggedAndBibtexRules) {
-    auto tagged = record_from_tagged(TaggedEntry{3, {{"AF", ""}, {"AU", "Smith, J"}, {"DT", "Article"}, {"J9", "J ABBR"},
-                                                     {"PY", "2020"}, {"SN", ""}, {"EI", "1234-5678"}, {"TC", "n/a"},
+    auto tagged = record_from_tagged(TaggedEntry{3, {{"AF", ""}, {"AU", "Smith, J"}, {"DT", "Article"}, {"EI", "1234-5678"},
+                                                     {"J9", "J ABBR"}, {"PY", "2020"}, {"SN", ""}, {"TC", "n/a"},
                                                      {"TI", "A title"}, {"Z9", "15"}}});
     EXPECT_EQ(tagged.authors_raw, "Smith, J");
     EXPECT_EQ(tagged.source_title, "J ABBR");

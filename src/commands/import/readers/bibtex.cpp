@@ -146,8 +146,8 @@ Result<std::vector<BibEntry>> parse_bibtex(const std::filesystem::path& path) {
     const std::string file = display_name(path);
     auto bytes = read_whole_file(path);
     if (!bytes) return fail(file + " could not be read.");
-    std::string text = utf8_lossy(*bytes);
-    bytes.reset();
+    std::string text = std::move(*bytes);
+    make_utf8_lossy(text);
     auto entries = parse_bibtex_text(text);
     if (entries.empty()) return fail(file + " contains no readable BibTeX entries.");
     return entries;

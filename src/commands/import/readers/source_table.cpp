@@ -45,22 +45,26 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
         ::close(fd);
         return std::nullopt;
     }
-    std::string out;
     // The size is only a hint: the loop reads until end of file whatever it says.
-    out.resize(static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+    std::string out;
     size_t have = 0;
+    size_t capacity = static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 1;
+    bool failed = false;
     for (;;) {
-        if (have == out.size()) out.resize(std::max<size_t>(out.size() * 2, 65536));
+        if (have == out.size()) {
+            out.resize_and_overwrite(std::max(capacity, have * 2), [&](char*, size_t n) { return n; });
+        }
         ssize_t n = ::read(fd, out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            failed = true;
+            break;
         }
         if (n == 0) break;
         have += static_cast<size_t>(n);
     }
     ::close(fd);
+    if (failed) return std::nullopt;
     out.resize(have);
     return out;
 }

@@ -120,8 +120,8 @@ Result<std::vector<TaggedEntry>> parse_wos_tagged(const std::filesystem::path& p
     const std::string file = display_name(path);
     auto bytes = read_whole_file(path);
     if (!bytes) return fail(file + " could not be read.");
-    std::string text = utf8_lossy(*bytes);
-    bytes.reset();
+    std::string text = std::move(*bytes);
+    make_utf8_lossy(text);
     auto entries = parse_tagged_text(text);
     if (entries.empty()) {
         return fail(file +

@@ -1,0 +1,140 @@
+#include "commands/import/commit.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "commands/import/dedup.h"
+#include "commands/import/matching.h"
+#include "commands/import/records.h"
+#include "core/digest.h"
+#include "core/ids.h"
+
+namespace {
+
+constexpr const char* kInsertImport = R"sql(INSERT INTO imports(
+                        id, source_file_name, source_sha256, source_format,
+                        imported_at, record_count, duplicates_skipped, records_skipped
+                    ) VALUES (?1, ?2, ?3, ?4, ?5, 0, 0, 0))sql";
+constexpr const char* kInsertPaper = R"sql(INSERT INTO papers(
+                            id, import_id, source_row, title, authors_raw,
+                            publication_year, source_title, doi, issn,
+                            citation_count, original_record_json,
+                            document_type, language
+                        ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13))sql";
+constexpr const char* kInsertDuplicate = R"sql(INSERT INTO import_duplicates(
+                            id, import_id, source_row, title, publication_year,
+                            source_title, doi, matched_on
+                        ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8))sql";
+constexpr const char* kUpdateImportCounts = R"sql(UPDATE imports SET record_count = ?1, duplicates_skipped = ?2,
+                                        records_skipped = ?3
+                     WHERE id = ?4)sql";
+
+// The file's digest, read again in 64 KiB chunks: what was read at commit time is what is recorded.
+Result<std::string> file_digest(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail("The source file could not be reopened for saving.");
+    Sha256 sha;
+    std::string chunk(65536, '\0');
+    for (;;) {
+        ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return fail("The source file could not be verified.");
+        }
+        if (n == 0) break;
+        sha.update(std::string_view(chunk.data(), static_cast<size_t>(n)));
+    }
+    ::close(fd);
+    return sha.hex();
+}
+
+// Runs one insert with its parameters bound in order; any failure becomes `sentence`.
+template <class... Values>
+Status run_insert(Statement& statement, const std::string& sentence, const Values&... values) {
+    int index = 0;
+    Status bound;
+    ((bound = bound ? statement.bind(++index, values) : bound), ...);
+    if (!bound) return fail(sentence);
+    auto stepped = statement.step();
+    auto reset = statement.reset();
+    if (!stepped || !reset) return fail(sentence);
+    return {};
+}
+
+// Writes one file's import row, papers and ledger rows; returns its metadata entry.
+Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std::string& path,
+                                 const ColumnMapping& mapping, const std::string& imported_at) {
+    SourceFile file = TRY(SourceFile::open(path, mapping));
+    const std::string import_id = new_uuid_v4();
+    SourceEntry entry{file.source_format(), file.file_name(), TRY(file_digest(path)), 0, 0, 0};
+
+    {
+        Statement insert_import =
+            TRY(with_sentence(database.prepare(kInsertImport), "The import history could not be prepared."));
+        TRY_VOID(run_insert(insert_import, "The import history could not be prepared.", import_id, entry.file_name,
+                            entry.sha256, entry.format, imported_at));
+    }
+    Statement insert_paper =
+        TRY(with_sentence(database.prepare(kInsertPaper), "The project records could not be prepared for saving."));
+    Statement insert_duplicate =
+        TRY(with_sentence(database.prepare(kInsertDuplicate), "The duplicate ledger could not be prepared."));
+
+    TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
+        if (record.title.empty()) {
+            ++entry.records_skipped;
+            return {};
+        }
+        if (auto reason = deduper.check(record.title, record.doi, record.publication_year)) {
+            TRY_VOID(run_insert(insert_duplicate, "A duplicate record could not be logged.", new_uuid_v4(), import_id,
+                                record.source_row, record.title, record.publication_year, record.source_title,
+                                normalize_doi(record.doi), *reason));
+            ++entry.duplicates_skipped;
+            return {};
+        }
+        const std::string original = record.original_fields.to_json_text();
+        TRY_VOID(run_insert(insert_paper, entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.",
+                            new_uuid_v4(), import_id, record.source_row, record.title, record.authors_raw,
+                            record.publication_year, record.source_title, normalize_doi(record.doi),
+                            normalize_issn(record.issn), record.citation_count, original, record.document_type,
+                            record.language));
+        ++entry.record_count;
+        return {};
+    }));
+
+    Statement update = TRY(with_sentence(database.prepare(kUpdateImportCounts), "The import history could not be saved."));
+    TRY_VOID(run_insert(update, "The import history could not be saved.", entry.record_count, entry.duplicates_skipped,
+                        entry.records_skipped, import_id));
+    return entry;
+}
+
+}  // namespace
+
+Result<ProjectCommitSummary> commit_files(const std::string& project_path, const std::vector<std::string>& source_paths,
+                                          const ColumnMapping& mapping) {
+    return create_project(project_path, source_paths.size(),
+                          [&](Database& database, const std::string& imported_at) -> Result<WrittenSources> {
+                              Transaction transaction = TRY(with_sentence(
+                                  Transaction::begin(database), "Vantrel could not begin saving the project safely."));
+                              Deduper deduper;
+                              Sha256 combined;
+                              WrittenSources written;
+                              for (const auto& path : source_paths) {
+                                  SourceEntry entry = TRY(write_source(database, deduper, path, mapping, imported_at));
+                                  combined.update(entry.sha256);
+                                  written.sources.push_back(std::move(entry));
+                              }
+                              TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
+                              written.combined_sha256 = combined.hex();
+                              return written;
+                          });
+}
+
+Result<ProjectCommitSummary> commit_import(const std::string& source_path, const std::string& project_path) {
+    return commit_files(project_path, {source_path}, ColumnMapping{});
+}
+
+Result<ProjectCommitSummary> commit_import_many(const std::vector<std::string>& source_paths,
+                                                const std::string& project_path, const ColumnMapping& mapping) {
+    return commit_files(project_path, source_paths, mapping);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Saving an import as a new project: every file read again with the same
+// mapping, one import row per file with its digest, one paper per kept record
+// and one ledger row per duplicate, all in one transaction.
+#include <string>
+#include <vector>
+
+#include "commands/import/columns.h"
+#include "commands/project/folders.h"
+#include "core/result.h"
+
+Result<ProjectCommitSummary> commit_files(const std::string& project_path, const std::vector<std::string>& source_paths,
+                                          const ColumnMapping& mapping);
+
+Result<ProjectCommitSummary> commit_import(const std::string& source_path, const std::string& project_path);
+Result<ProjectCommitSummary> commit_import_many(const std::vector<std::string>& source_paths,
+                                                const std::string& project_path, const ColumnMapping& mapping);

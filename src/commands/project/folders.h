@@ -1,0 +1,63 @@
+#pragma once
+// Project folders: creating one in a single step behind a temporary sibling,
+// opening one with its overview, and the opener the screening commands use.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/import/inspect.h"
+#include "core/json.h"
+#include "core/result.h"
+#include "core/sqlite.h"
+
+struct ProjectCommitSummary {
+    std::string project_id;
+    std::string project_path;
+    std::string project_name;
+    uint64_t record_count = 0;
+    int64_t schema_version = 0;
+    std::string source_sha256;
+    uint64_t duplicates_skipped = 0;
+    uint64_t records_skipped = 0;
+};
+Json to_json(const ProjectCommitSummary& summary);
+
+struct OpenProjectResult {
+    ImportPreview dataset;
+    ProjectCommitSummary project;
+};
+Json to_json(const OpenProjectResult& result);
+
+// One source file as recorded in metadata.json.
+struct SourceEntry {
+    std::string format;
+    std::string file_name;
+    std::string sha256;
+    uint64_t record_count = 0;
+    uint64_t duplicates_skipped = 0;
+    uint64_t records_skipped = 0;
+};
+
+// What writing the source files into the new database produced.
+struct WrittenSources {
+    std::vector<SourceEntry> sources;
+    std::string combined_sha256;
+};
+
+// Fills the new, migrated database; `imported_at` is the creation time.
+using WriteSources = std::function<Result<WrittenSources>(Database& database, const std::string& imported_at)>;
+
+// Checks the destination, builds the project in "<name>.vantrel.creating-<id>",
+// lets `write` fill its database, finishes the folder and renames it into place.
+// Any failure after the temporary folder exists removes it.
+Result<ProjectCommitSummary> create_project(const std::string& project_path, size_t source_count,
+                                            const WriteSources& write);
+
+Result<OpenProjectResult> open_project(const std::string& project_path);
+
+// An open, migrated connection to a project's database, for screening and PRISMA commands.
+Result<Database> open_project_database(const std::string& project_path);
+
+// The project name shown for a project path: its file name without the extension.
+std::string project_name_of(const std::filesystem::path& project_path);

@@ -5,6 +5,8 @@
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -21,8 +23,8 @@ struct GObjectUnref {
 template <class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-// The workbook stream's name; older writers call it "Book", and the container
-// compares names without regard to case.
+// Names in the container are case-insensitive. Some writers name the BIFF8 stream
+// "Book", as Excel 5 did; an actual Excel 5 stream is turned away by its BOF.
 GsfInput* open_workbook_stream(GsfInfile* container) {
     for (const char* name : {"Workbook", "Book"}) {
         for (int i = 0; i < gsf_infile_num_children(container); ++i) {
@@ -46,22 +48,32 @@ std::optional<std::string> read_all(GsfInput* input) {
     return bytes;
 }
 
-void ignore_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
 // The container library reports damaged files on stderr as well as by its results;
 // the results are all this reader needs, and stderr belongs to the command line.
-void initialise_container_library() {
-    static const bool initialised = [] {
-        gsf_init();
+class QuietContainerLibrary {
+public:
+    QuietContainerLibrary() {
         const auto levels = static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
-        for (const char* domain : {"libgsf", "libgsf:msole"}) g_log_set_handler(domain, levels, ignore_message, nullptr);
-        return true;
-    }();
-    (void)initialised;
-}
+        for (size_t i = 0; i < std::size(domains); ++i) {
+            handlers_[i] = g_log_set_handler(domains[i], levels, ignore, nullptr);
+        }
+    }
+    ~QuietContainerLibrary() {
+        for (size_t i = 0; i < std::size(domains); ++i) g_log_remove_handler(domains[i], handlers_[i]);
+    }
+    QuietContainerLibrary(const QuietContainerLibrary&) = delete;
+    QuietContainerLibrary& operator=(const QuietContainerLibrary&) = delete;
+
+private:
+    static void ignore(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+    static constexpr const char* domains[] = {nullptr, "libgsf", "libgsf:msole"};
+    guint handlers_[std::size(domains)] = {};
+};
 
 std::optional<std::string> read_workbook_stream(const std::filesystem::path& path) {
-    initialise_container_library();
+    static const bool initialised = (gsf_init(), true);
+    (void)initialised;
+    const QuietContainerLibrary quiet;
 
     GError* error = nullptr;
     GObjectPtr<GsfInput> file(gsf_input_stdio_new(path.c_str(), &error));

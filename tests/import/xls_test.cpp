@@ -6,22 +6,13 @@
 
 #include "commands/import/readers/workbook.h"
 #include "commands/import/readers/xls_records.h"
+#include "support/temp_dir.h"
 
 namespace {
-
-const std::filesystem::path samples = VANTREL_SAMPLES_DIR;
 
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::filesystem::path write_temp(const std::string& name, const std::string& bytes) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "xls_test";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
 }
 
 void put_u16(std::string& bytes, size_t pos, uint16_t value) {
@@ -67,7 +58,7 @@ size_t sheet_type_byte(const std::string& bytes, std::string_view name) {
 }  // namespace
 
 TEST(XlsReader, ReadsEveryCellKindOfTheFirstSheet) {
-    auto table = read_workbook(samples / "calamine__issues.xls");
+    auto table = read_workbook(sample_path("calamine__issues.xls"));
     ASSERT_TRUE(table) << table.error().sentence;
     EXPECT_EQ(table->headers, std::vector<std::string>{"1"});
     // A number, a formula with a text result, a formula with a boolean result, a
@@ -81,7 +72,7 @@ TEST(XlsReader, ReadsEveryCellKindOfTheFirstSheet) {
 }
 
 TEST(XlsReader, ReadsAnExportWithSharedStringsSpanningSeveralRecords) {
-    auto table = read_workbook(samples / "coauthor_networks__savedrecs.xls");
+    auto table = read_workbook(sample_path("coauthor_networks__savedrecs.xls"));
     ASSERT_TRUE(table) << table.error().sentence;
     ASSERT_EQ(table->headers.size(), 72u);
     EXPECT_EQ(table->headers[0], "Publication Type");
@@ -105,8 +96,8 @@ TEST(XlsReader, ReadsAnExportWithSharedStringsSpanningSeveralRecords) {
 }
 
 TEST(XlsReader, HostileFilesFailWithTheirMessageOrReadAsTheOriginal) {
-    const std::string original = file_bytes(samples / "calamine__issues.xls");
-    const auto expected_table = read_workbook(samples / "calamine__issues.xls");
+    const std::string original = file_bytes(sample_path("calamine__issues.xls"));
+    const auto expected_table = read_workbook(sample_path("calamine__issues.xls"));
     ASSERT_TRUE(expected_table);
     const std::string cannot_open = " could not be opened as an Excel workbook.";
     const std::string unreadable = ": worksheet \u201Cdatatypes\u201D could not be read.";
@@ -198,9 +189,10 @@ TEST(XlsReader, HostileFilesFailWithTheirMessageOrReadAsTheOriginal) {
          ""},
     };
 
+    const TempDir dir;
     for (const auto& c : cases) {
         const std::string file = std::string(c.name) + ".xls";
-        const auto table = read_workbook(write_temp(file, c.make(original)));
+        const auto table = read_workbook(dir.write(file, c.make(original)));
         if (c.message.empty()) {
             ASSERT_TRUE(table) << c.name << ": " << table.error().sentence;
             EXPECT_EQ(table->headers, expected_table->headers) << c.name;

@@ -1,7 +1,7 @@
 // Browser mode has no native file dialog: when the server says so, the page
 // asks for the path itself. Several files are typed one per line.
 
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import type { PathRequest } from '../client';
 import { DialogFrame } from '../shell/dialog-frame';
 
@@ -13,6 +13,8 @@ interface PathPromptProps {
 export function PathPrompt({ request, onAnswer }: PathPromptProps) {
   const several = request.kind === 'open' && request.multiple;
   const [text, setText] = useState(request.defaultPath ?? '');
+  const field = useRef<HTMLInputElement & HTMLTextAreaElement>(null);
+  useEffect(() => field.current?.focus(), []);
   const paths = text
     .split('\n')
     .map((line) => line.trim())
@@ -39,9 +41,10 @@ export function PathPrompt({ request, onAnswer }: PathPromptProps) {
       <label class="path-field">
         <span>{several ? 'Paths, one per line' : request.kind === 'open' && request.directory ? 'Folder path' : 'File path'}</span>
         {several ? (
-          <textarea rows={4} value={text} onInput={(event) => setText(event.currentTarget.value)} />
+          <textarea ref={field} rows={4} value={text} onInput={(event) => setText(event.currentTarget.value)} />
         ) : (
           <input
+            ref={field}
             type="text"
             value={text}
             onInput={(event) => setText(event.currentTarget.value)}

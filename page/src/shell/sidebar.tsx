@@ -30,7 +30,7 @@ export function Sidebar({ view, dataset, project, onOpenRecent, onImport, onShow
       </div>
 
       <button type="button" class="project-switcher" onClick={onOpenRecent}>
-        <span class="switcher-square">{dataset ? 'VD' : '—'}</span>
+        <span class={dataset ? 'switcher-square loaded' : 'switcher-square'}>{dataset ? 'VD' : '—'}</span>
         <span class="switcher-lines">
           <span class="switcher-name">{name}</span>
           <span class="switcher-note">

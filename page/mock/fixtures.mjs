@@ -1,0 +1,131 @@
+// Answers for the preview server: a small, realistic review dataset.
+
+const YEARS = {
+  2008: 3, 2009: 5, 2010: 4, 2011: 9, 2012: 12, 2013: 15, 2014: 21, 2015: 26, 2016: 31,
+  2017: 44, 2018: 58, 2019: 71, 2020: 96, 2021: 128, 2022: 141, 2023: 163, 2024: 87,
+};
+
+const ISSUES = [
+  {
+    kind: 'Duplicate records',
+    count: 37,
+    guidance:
+      'Rows sharing a DOI — or, without a DOI, the same title and year — with an earlier row. The first occurrence is kept; every duplicate is listed for review and recorded in the project.',
+  },
+  { kind: 'Missing title', count: 3, guidance: 'These rows have no title and will not be saved into the project.' },
+  {
+    kind: 'Incomplete rows',
+    count: 2,
+    guidance: 'These rows have fewer columns than the header. The missing fields will be saved as empty; re-export to recover them.',
+  },
+  { kind: 'Missing source title', count: 5, guidance: 'The paper can be imported, but journal matching will wait.' },
+];
+
+function preview(overrides) {
+  return {
+    sourcePath: '/home/researcher/exports/scopus-2024.csv',
+    fileName: 'scopus-2024.csv',
+    sourceFormat: 'Scopus CSV',
+    confidence: 'High',
+    totalRecords: 1254,
+    readyRecords: 1014,
+    mappedFields: 7,
+    uniqueJournals: 412,
+    matchedJournals: 318,
+    yearMin: 2008,
+    yearMax: 2024,
+    years: YEARS,
+    issues: ISSUES,
+    papers: [],
+    journals: [],
+    ...overrides,
+  };
+}
+
+export const mergedPreview = {
+  combined: preview({ fileName: '2 source files', sourceFormat: 'Merged import', totalRecords: 1291 }),
+  files: [
+    { fileName: 'scopus-2024.csv', sourceFormat: 'Scopus CSV', totalRecords: 1204, keptRecords: 1180, duplicateRecords: 12 },
+    { fileName: 'savedrecs.txt', sourceFormat: 'Web of Science plain text', totalRecords: 87, keptRecords: 62, duplicateRecords: 25 },
+  ],
+  duplicateRecords: 37,
+  duplicateSamples: Array.from({ length: 37 }, (_, index) => ({
+    fileName: index % 3 === 0 ? 'scopus-2024.csv' : 'savedrecs.txt',
+    title: `Dynamic capabilities and digital transformation: a review of ${index + 1} decades <b>not bold</b>`,
+    year: index % 4 === 0 ? null : 2015 + (index % 9),
+    journal: index % 5 === 0 ? '' : 'Journal of Management Studies',
+    doi: index % 2 === 0 ? '' : `10.1111/joms.${12000 + index}`,
+    matchedOn: index % 2 === 0 ? 'Same title and year' : 'Same DOI',
+  })),
+};
+
+export const singlePreview = {
+  combined: preview({ issues: [], totalRecords: 1014, yearMin: 2011, yearMax: 2011, years: { 2011: 1014 } }),
+  files: [{ fileName: 'scopus-2024.csv', sourceFormat: 'Scopus CSV', totalRecords: 1014, keptRecords: 1014, duplicateRecords: 0 }],
+  duplicateRecords: 0,
+  duplicateSamples: [],
+};
+
+export const editedHeaders = [
+  {
+    fileName: 'my-edited-sheet.xlsx',
+    sourceFormat: 'Excel workbook',
+    headers: ['Paper', 'Who wrote it', 'When', 'Outlet', 'Cites', 'Identifier', 'Notes'],
+    sample: [
+      'Absorptive capacity: a new perspective on learning and innovation',
+      'Cohen, W. M.; Levinthal, D. A.',
+      '1990',
+      'Administrative Science Quarterly',
+      '48211',
+      '10.2307/2393553',
+      '',
+    ],
+    detected: { title: '', authors: '', year: 'When', journal: '', citations: '', doi: '', issn: '' },
+    recognized: false,
+  },
+];
+
+export function openedProject(projectPath) {
+  const projectName = projectPath.split('/').pop().replace(/\.vantrel$/, '');
+  return {
+    dataset: preview({ fileName: '2 merged source files', sourceFormat: 'Merged import' }),
+    project: commitSummary(projectPath, projectName),
+  };
+}
+
+export function commitSummary(projectPath, projectName) {
+  return {
+    projectId: '5b0e2c1a-8f7d-4a43-9d51-2f0b6f3c8e11',
+    projectPath,
+    projectName,
+    recordCount: 1014,
+    schemaVersion: 4,
+    sourceSha256: 'c0ffee'.padEnd(64, '0'),
+    duplicatesSkipped: 37,
+    recordsSkipped: 3,
+  };
+}
+
+export const recentProjects = [
+  {
+    projectId: '5b0e2c1a-8f7d-4a43-9d51-2f0b6f3c8e11',
+    projectName: 'Digital transformation review',
+    projectPath: '/home/researcher/Reviews/Digital transformation review.vantrel',
+    lastOpenedAt: '2026-03-01T09:30:00.123+00:00',
+    available: true,
+  },
+  {
+    projectId: '9a4d7e30-1c55-4b8e-8b0a-3e6f1d2c7a90',
+    projectName: 'supply chain resilience — systematic literature review with a very long name that overflows',
+    projectPath: '/home/researcher/Reviews/archive/2025/supply chain resilience — systematic literature review with a very long name.vantrel',
+    lastOpenedAt: '2026-01-12T16:02:11+00:00',
+    available: true,
+  },
+  {
+    projectId: '0f3b6a42-77c1-4e0d-a2b9-5d8e1f4c3b21',
+    projectName: 'ESG pilot',
+    projectPath: '/media/usb/ESG pilot.vantrel',
+    lastOpenedAt: '2025-11-30T08:00:00+00:00',
+    available: false,
+  },
+];

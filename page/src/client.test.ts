@@ -1,0 +1,89 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { call, failureSentence, openDialog, saveDialog, setPathPrompter } from './client';
+
+function answerWith(status: number, body: string) {
+  return vi.fn(async (_url: string, _init?: RequestInit) => new Response(body, { status }));
+}
+
+describe('browser mode', () => {
+  beforeEach(() => {
+    vi.stubGlobal('window', { location: { search: '?token=s3cr%2Bt&x=1' } });
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    setPathPrompter(null);
+  });
+
+  it('posts the command and its arguments with the launch token', async () => {
+    const fetch = answerWith(200, '{"ok":[{"projectId":"p"}]}');
+    vi.stubGlobal('fetch', fetch);
+    await expect(call('open_project', { projectPath: '/r/a.vantrel' })).resolves.toEqual([{ projectId: 'p' }]);
+    const [url, init] = fetch.mock.calls[0];
+    expect(url).toBe('/call?token=s3cr%2Bt');
+    expect(init?.method).toBe('POST');
+    expect(JSON.parse(String(init?.body))).toEqual({ command: 'open_project', args: { projectPath: '/r/a.vantrel' } });
+  });
+
+  it('resolves null results and rejects with the core sentence unchanged', async () => {
+    vi.stubGlobal('fetch', answerWith(200, '{"ok":null}'));
+    await expect(call('write_text_file', { path: '/x', contents: '' })).resolves.toBeNull();
+    vi.stubGlobal('fetch', answerWith(200, '{"error":"Choose a Vantrel project folder ending in .vantrel."}'));
+    await expect(call('open_project', { projectPath: '/x' })).rejects.toBe('Choose a Vantrel project folder ending in .vantrel.');
+  });
+
+  it('rejects with an Error, not a sentence, when the answer is not the core speaking', async () => {
+    for (const fetch of [answerWith(403, 'forbidden'), answerWith(200, 'not json'), answerWith(200, '[1]')]) {
+      vi.stubGlobal('fetch', fetch);
+      const reason = await call('list_recent_projects').catch((failure: unknown) => failure);
+      expect(reason).toBeInstanceOf(Error);
+      expect(failureSentence(reason, 'fixed sentence')).toBe('fixed sentence');
+    }
+  });
+
+  it('asks in the page when the server has no native dialog', async () => {
+    vi.stubGlobal('fetch', answerWith(200, '{"ok":{"prompt":true}}'));
+    const prompter = vi.fn(async () => ['/data/a.csv', '/data/b.bib']);
+    setPathPrompter(prompter);
+    const filters = [{ name: 'All files', extensions: ['*'] }];
+    await expect(openDialog({ multiple: true, directory: false, filters })).resolves.toEqual(['/data/a.csv', '/data/b.bib']);
+    expect(prompter).toHaveBeenCalledWith({ kind: 'open', multiple: true, directory: false, filters });
+    await expect(saveDialog({ defaultPath: 'x.vantrel', filters })).resolves.toBe('/data/a.csv');
+  });
+});
+
+describe('window channel', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  function channel(postMessage: (message: string) => Promise<unknown>) {
+    const handler = { postMessage: vi.fn(postMessage) };
+    vi.stubGlobal('window', { location: { search: '' }, webkit: { messageHandlers: { vantrel: handler } } });
+    return handler;
+  }
+
+  it('sends one JSON text and parses the JSON text answered', async () => {
+    const handler = channel(async () => '{"appVersion":"0.3.0-beta.1","storageMode":"local"}');
+    await expect(call('get_system_status')).resolves.toEqual({ appVersion: '0.3.0-beta.1', storageMode: 'local' });
+    expect(handler.postMessage).toHaveBeenCalledWith('{"command":"get_system_status","args":{}}');
+  });
+
+  it('passes on the failure sentence whether the web view rejects with text or an Error', async () => {
+    channel(async () => Promise.reject('Unknown title matching level.'));
+    await expect(call('set_title_matching', { level: 3 })).rejects.toBe('Unknown title matching level.');
+    channel(async () => Promise.reject(new Error('Unknown title matching level.')));
+    await expect(call('set_title_matching', { level: 3 })).rejects.toBe('Unknown title matching level.');
+  });
+
+  it.each([
+    ['one path', '"/p/Review.vantrel"', ['/p/Review.vantrel']],
+    ['several paths', '["/a.csv","/b.csv"]', ['/a.csv', '/b.csv']],
+    ['cancelled', 'null', null],
+    ['an empty choice', '[]', null],
+  ])('an open dialog answering %s', async (_, answer, paths) => {
+    const handler = channel(async () => answer);
+    await expect(openDialog({ multiple: false, directory: true, title: 'Open a Vantrel project', filters: [] })).resolves.toEqual(paths);
+    expect(JSON.parse(handler.postMessage.mock.calls[0][0])).toEqual({
+      command: 'dialog_open',
+      args: { multiple: false, directory: true, filters: [], defaultPath: null, title: 'Open a Vantrel project' },
+    });
+  });
+});

@@ -1,0 +1,31 @@
+// How numbers and dates read everywhere in the page.
+
+export const MISSING = '—';
+
+/** The number of core fields a file can map: title, authors, year, journal, citations, DOI, ISSN. */
+export const CORE_FIELDS = 7;
+
+export const VERSION = '0.3.0-beta.1';
+
+const grouping = new Intl.NumberFormat(undefined, { maximumFractionDigits: 0 });
+
+/** A count with the user's locale grouping (1,234 in English); "—" when there is none. */
+export function formatCount(value: number | null | undefined): string {
+  return value == null || !Number.isFinite(value) ? MISSING : grouping.format(value);
+}
+
+/** A year or score range, joined with an en dash. */
+export function formatRange(low: number, high: number): string {
+  return `${low}–${high}`;
+}
+
+/** The calendar date of a stored timestamp in the user's locale format; "—" when it does not read as a date. */
+export function formatDate(timestamp: string): string {
+  const date = new Date(timestamp);
+  return Number.isNaN(date.getTime()) ? MISSING : date.toLocaleDateString();
+}
+
+/** The first characters of a text, counted as characters rather than UTF-16 units. */
+export function firstCharacters(text: string, count: number): string {
+  return Array.from(text).slice(0, count).join('');
+}

@@ -1,0 +1,123 @@
+// The shapes the core answers with, as the page reads them.
+
+export type View = 'overview' | 'dataset' | 'journals' | 'prisma' | 'summary' | 'export';
+
+export interface ImportIssue {
+  kind: string;
+  count: number;
+  guidance: string;
+}
+
+export interface PaperPreview {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  citations: number | null;
+  doi: string;
+  issn: string;
+}
+
+export interface JournalMatchPreview {
+  journal: string;
+  issn: string;
+  papers: number;
+  abdc2025: string | null;
+  abs: string | null;
+  ft50: boolean;
+  scopusIssn: string | null;
+  citeScore: number | null;
+  citeScoreQuartile: string | null;
+  highestPercentile: string | null;
+  snip: number | null;
+  sjr: number | null;
+  publisher: string | null;
+  matchedBy: string;
+}
+
+export interface ImportPreview {
+  sourcePath: string;
+  fileName: string;
+  sourceFormat: string;
+  confidence: string;
+  totalRecords: number;
+  readyRecords: number;
+  mappedFields: number;
+  uniqueJournals: number;
+  matchedJournals: number;
+  yearMin: number | null;
+  yearMax: number | null;
+  /** publication year as text → records of that year */
+  years: Record<string, number>;
+  issues: ImportIssue[];
+  papers: PaperPreview[];
+  journals: JournalMatchPreview[];
+}
+
+export interface SourceFileSummary {
+  fileName: string;
+  sourceFormat: string;
+  totalRecords: number;
+  keptRecords: number;
+  duplicateRecords: number;
+}
+
+export interface DuplicateSample {
+  fileName: string;
+  title: string;
+  year: number | null;
+  journal: string;
+  doi: string;
+  matchedOn: string;
+}
+
+export interface MultiImportPreview {
+  combined: ImportPreview;
+  files: SourceFileSummary[];
+  duplicateRecords: number;
+  duplicateSamples: DuplicateSample[];
+}
+
+export interface ProjectCommitSummary {
+  projectId: string;
+  projectPath: string;
+  projectName: string;
+  recordCount: number;
+  schemaVersion: number;
+  sourceSha256: string;
+  duplicatesSkipped: number;
+  recordsSkipped: number;
+}
+
+export interface OpenProjectResult {
+  dataset: ImportPreview;
+  project: ProjectCommitSummary;
+}
+
+export interface RecentProject {
+  projectId: string;
+  projectName: string;
+  projectPath: string;
+  lastOpenedAt: string;
+  available: boolean;
+}
+
+/** The seven core fields: the exact header text of a column, or empty when the file lacks the field. */
+export interface ColumnMapping {
+  title: string;
+  authors: string;
+  year: string;
+  journal: string;
+  citations: string;
+  doi: string;
+  issn: string;
+}
+
+export interface FileHeaders {
+  fileName: string;
+  sourceFormat: string;
+  headers: string[];
+  sample: string[];
+  detected: ColumnMapping;
+  recognized: boolean;
+}

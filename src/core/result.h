@@ -3,6 +3,7 @@
 // sentence inside a Failure is the exact text the user will see.
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 
 struct Failure {
@@ -32,3 +33,10 @@ inline std::unexpected<Failure> fail(std::string sentence) {
         auto&& try_result_ = (expr);                                \
         if (!try_result_) return std::unexpected(try_result_.error()); \
     } while (0)
+
+// Replaces a lower layer's failure with the sentence the caller's user should see.
+template <class T>
+Result<T> with_sentence(Result<T> result, std::string_view sentence) {
+    if (!result) return fail(std::string(sentence));
+    return result;
+}

@@ -20,6 +20,7 @@ const CommandTable& command_table() {
         CommandTable t;
         add_system_commands(t);
         add_import_commands(t);
+        add_project_commands(t);
         return t;
     }();
     return table;

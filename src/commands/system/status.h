@@ -3,6 +3,8 @@
 #include "core/result.h"
 
 inline constexpr const char* kAppVersion = "0.3.0-beta.1";
+// Names the per-user data folder.
+inline constexpr const char* kAppIdentifier = "com.vantrel.studio";
 
 struct SystemStatus {
     std::string app_version = kAppVersion;

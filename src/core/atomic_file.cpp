@@ -1,0 +1,112 @@
+#include "core/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr size_t kBufferLimit = 1 << 16;
+
+std::unexpected<Failure> system_failure(std::string_view what, const std::filesystem::path& path) {
+    return fail(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// Makes a rename in `folder` survive a power loss. Best effort: the rename has
+// already happened, and some file systems cannot sync a folder at all.
+void sync_folder(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Result<AtomicFile> AtomicFile::create(std::filesystem::path final_path, std::filesystem::path temporary_path,
+                                      Existing existing) {
+    // Unlinking first, then creating exclusively, means a leftover temporary
+    // file, or a link someone left under that name, is replaced and never written through.
+    if (::unlink(temporary_path.c_str()) != 0 && errno != ENOENT) {
+        return system_failure("cannot remove the old", temporary_path);
+    }
+    int fd = ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return system_failure("cannot create", temporary_path);
+    return AtomicFile(std::move(final_path), std::move(temporary_path), existing, fd);
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : final_path_(std::move(other.final_path_)),
+      temporary_path_(std::move(other.temporary_path_)),
+      existing_(other.existing_),
+      fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      temporary_exists_(std::exchange(other.temporary_exists_, false)) {}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (temporary_exists_) ::unlink(temporary_path_.c_str());
+}
+
+Status AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0) return fail("the file " + temporary_path_.string() + " is already finished");
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferLimit) return flush_buffer();
+    return {};
+}
+
+Status AtomicFile::flush_buffer() {
+    size_t written = 0;
+    while (written < buffer_.size()) {
+        ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return system_failure("cannot write", temporary_path_);
+        }
+        written += static_cast<size_t>(n);
+    }
+    buffer_.clear();
+    return {};
+}
+
+Status AtomicFile::finish() {
+    if (fd_ < 0) return fail("the file " + temporary_path_.string() + " is already finished");
+    TRY_VOID(flush_buffer());
+    if (::fsync(fd_) != 0) return system_failure("cannot sync", temporary_path_);
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return system_failure("cannot close", temporary_path_);
+    return {};
+}
+
+Status AtomicFile::move_into_place() {
+    if (fd_ >= 0 || !temporary_exists_) return fail("the file " + temporary_path_.string() + " is not ready to be moved");
+    if (existing_ == Existing::replace) {
+        if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return system_failure("cannot rename onto", final_path_);
+        temporary_exists_ = false;
+    } else {
+        TRY_VOID(rename_without_replacing());
+    }
+    sync_folder(final_path_);
+    return {};
+}
+
+// The kernel checks for an existing file and renames in one step, so a file
+// that appears at the final name meanwhile is never replaced.
+Status AtomicFile::rename_without_replacing() {
+    if (::renameat2(AT_FDCWD, temporary_path_.c_str(), AT_FDCWD, final_path_.c_str(), RENAME_NOREPLACE) == 0) {
+        temporary_exists_ = false;
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) return system_failure("cannot rename onto", final_path_);
+    // File systems without that rename flag: a hard link fails just the same
+    // when the name is taken; the temporary name is dropped afterwards.
+    if (::link(temporary_path_.c_str(), final_path_.c_str()) != 0) return system_failure("cannot link", final_path_);
+    if (::unlink(temporary_path_.c_str()) == 0) temporary_exists_ = false;
+    return {};
+}

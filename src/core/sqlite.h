@@ -1,0 +1,133 @@
+#pragma once
+// A thin RAII layer over the SQLite C API. Failures carry SQLite's own message,
+// which is for developers only: every caller replaces it with the sentence its
+// user sees (with_sentence).
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement. Parameters are positional (?1, ?2, ...) and bound by
+// that number; columns are numbered from 0.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    Status bind(int index, std::string_view text);
+    Status bind(int index, double value);
+    Status bind(int index, std::nullptr_t);
+    template <std::integral T>
+    Status bind(int index, T value) {
+        if (!std::in_range<int64_t>(value)) return fail("parameter " + std::to_string(index) + " does not fit a 64-bit integer");
+        return bind_int64(index, static_cast<int64_t>(value));
+    }
+    template <class T>
+    Status bind(int index, const std::optional<T>& value) {
+        if (!value) return bind(index, nullptr);
+        return bind(index, *value);
+    }
+
+    // True when a row is ready to be read, false when the statement has finished.
+    Result<bool> step();
+    // Makes the statement ready to run again; bindings are kept until bound anew.
+    Status reset();
+
+    // Typed reads of the current row. A value of another storage class, a NULL
+    // where a value is required, or an integer outside the range of T is
+    // reported as damaged instead of being converted or truncated.
+    bool column_is_null(int column) const;
+    Result<std::string> column_text(int column) const;
+    Result<std::optional<std::string>> column_optional_text(int column) const;
+    template <std::integral T>
+    Result<T> column_int(int column) const {
+        int64_t stored = TRY(column_int64(column));
+        if (!std::in_range<T>(stored)) return damaged(column);
+        return static_cast<T>(stored);
+    }
+    template <std::integral T>
+    Result<std::optional<T>> column_optional_int(int column) const {
+        if (column_is_null(column)) return std::optional<T>();
+        return std::optional<T>(TRY(column_int<T>(column)));
+    }
+
+private:
+    friend class Database;
+    Statement(sqlite3_stmt* statement, sqlite3* connection) : statement_(statement), connection_(connection) {}
+
+    Status bind_int64(int index, int64_t value);
+    Status bind_result(int code) const;
+    Result<int64_t> column_int64(int column) const;
+    std::unexpected<Failure> damaged(int column) const;
+
+    sqlite3_stmt* statement_ = nullptr;
+    sqlite3* connection_ = nullptr;
+};
+
+// One connection, closed when the object goes away. Statements and transactions
+// made from it must not outlive it.
+class Database {
+public:
+    // Read-write with create permission, URI file names allowed, no per-connection
+    // mutex (a connection stays on the thread that opened it).
+    static Result<Database> open(const std::filesystem::path& file);
+
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    // Runs every statement of `batch` in order, stopping at the first failure.
+    Status execute(std::string_view batch);
+    Result<Statement> prepare(std::string_view sql);
+
+    // False while an explicit transaction is open on this connection.
+    bool is_autocommit() const;
+
+    // Write-ahead logging is stored in the file, so every later connection uses it too.
+    Status enable_write_ahead_log();
+    // Copies the whole log into the database file and empties it, so that the
+    // file is complete on its own.
+    Status checkpoint();
+
+private:
+    explicit Database(sqlite3* connection) : connection_(connection) {}
+    std::unexpected<Failure> last_error() const;
+
+    sqlite3* connection_ = nullptr;
+};
+
+// A deferred transaction that rolls back unless it was committed: every early
+// return of the code using it undoes its partial writes.
+class Transaction {
+public:
+    static Result<Transaction> begin(Database& database);
+
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+
+    // When the commit fails, the destructor still rolls back.
+    Status commit();
+
+private:
+    explicit Transaction(Database& database) : database_(&database) {}
+
+    Database* database_;
+    bool open_ = true;
+};

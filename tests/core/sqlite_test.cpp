@@ -1,0 +1,165 @@
+#include "core/sqlite.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+Database open_database(const std::filesystem::path& file) {
+    auto database = Database::open(file);
+    EXPECT_TRUE(database.has_value()) << database.error().sentence;
+    return std::move(*database);
+}
+
+int64_t count_rows(Database& database, std::string_view table) {
+    auto statement = database.prepare("SELECT COUNT(*) FROM " + std::string(table));
+    EXPECT_TRUE(statement && statement->step().value_or(false));
+    return statement->column_int<int64_t>(0).value_or(-1);
+}
+
+}  // namespace
+
+TEST(Sqlite, TypedReadsReportDamagedValuesInsteadOfConverting) {
+    TempFolder folder;
+    Database database = open_database(folder / "test.db");
+    auto row = database.prepare("SELECT 5000000000, -1, 2020, '2020', NULL, 2.5, x'41'");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->step().value_or(false));
+
+    struct Case {
+        const char* read;
+        std::function<bool(const Statement&)> succeeds;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"above u32 as u32", [](auto& s) { return s.template column_int<uint32_t>(0).has_value(); }, false},
+        {"above u32 as i64", [](auto& s) { return s.template column_int<int64_t>(0) == 5000000000; }, true},
+        {"negative as count", [](auto& s) { return s.template column_int<uint64_t>(1).has_value(); }, false},
+        {"negative as i32", [](auto& s) { return s.template column_int<int32_t>(1) == -1; }, true},
+        {"year as i32", [](auto& s) { return s.template column_int<int32_t>(2) == 2020; }, true},
+        {"text as integer", [](auto& s) { return s.template column_int<int64_t>(3).has_value(); }, false},
+        {"integer as text", [](auto& s) { return s.column_text(2).has_value(); }, false},
+        {"text", [](auto& s) { return s.column_text(3) == "2020"; }, true},
+        {"null as required text", [](auto& s) { return s.column_text(4).has_value(); }, false},
+        {"null as required integer", [](auto& s) { return s.template column_int<int64_t>(4).has_value(); }, false},
+        {"null as optional text", [](auto& s) {
+             auto value = s.column_optional_text(4);
+             return value && !value->has_value();
+         }, true},
+        {"null as optional u32",
+         [](auto& s) {
+             auto value = s.template column_optional_int<uint32_t>(4);
+             return value && !value->has_value();
+         }, true},
+        {"out of range as optional u32",
+         [](auto& s) { return s.template column_optional_int<uint32_t>(0).has_value(); }, false},
+        {"real as integer", [](auto& s) { return s.template column_int<int64_t>(5).has_value(); }, false},
+        {"blob as text", [](auto& s) { return s.column_text(6).has_value(); }, false},
+        {"column past the end", [](auto& s) { return s.column_text(7).has_value(); }, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.succeeds(*row), c.expected) << c.read;
+}
+
+TEST(Sqlite, BindsPositionalParametersOfEveryKind) {
+    TempFolder folder;
+    Database database = open_database(folder / "test.db");
+    auto statement = database.prepare("SELECT ?1, ?2, ?3, ?4 IS NULL, ?5 IS NULL, ?6");
+    ASSERT_TRUE(statement);
+    EXPECT_TRUE(statement->bind(1, std::string_view("caf\u00E9")));
+    EXPECT_TRUE(statement->bind(2, int64_t{-7}));
+    EXPECT_TRUE(statement->bind(3, 2.5));
+    EXPECT_TRUE(statement->bind(4, nullptr));
+    EXPECT_TRUE(statement->bind(5, std::optional<std::string>()));
+    EXPECT_TRUE(statement->bind(6, std::optional<uint32_t>(9)));
+    EXPECT_FALSE(statement->bind(6, UINT64_MAX));  // would not fit SQLite's integers
+    ASSERT_TRUE(statement->step().value_or(false));
+    EXPECT_EQ(statement->column_text(0), "caf\u00E9");
+    EXPECT_EQ(statement->column_int<int32_t>(1), -7);
+    EXPECT_EQ(statement->column_int<int>(3), 1);
+    EXPECT_EQ(statement->column_int<int>(4), 1);
+    EXPECT_EQ(statement->column_int<uint32_t>(5), 9u);
+    EXPECT_EQ(statement->step(), false);
+}
+
+TEST(Sqlite, TransactionRollsBackOnEveryFailurePath) {
+    TempFolder folder;
+    Database database = open_database(folder / "test.db");
+    ASSERT_TRUE(database.execute(
+        "PRAGMA foreign_keys = ON;"
+        "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE child (id INTEGER UNIQUE,"
+        "  parent_id INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
+
+    // A failing statement ends the work early: the guard undoes the earlier insert.
+    auto insert_twice = [&]() -> Status {
+        Transaction transaction = TRY(Transaction::begin(database));
+        TRY_VOID(database.execute("INSERT INTO child (id) VALUES (1)"));
+        TRY_VOID(database.execute("INSERT INTO child (id) VALUES (1)"));
+        return transaction.commit();
+    };
+    EXPECT_FALSE(insert_twice());
+    EXPECT_TRUE(database.is_autocommit());
+    EXPECT_EQ(count_rows(database, "child"), 0);
+
+    // A commit refused by a deferred foreign key leaves the transaction open;
+    // the guard must still roll it back.
+    {
+        auto transaction = Transaction::begin(database);
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(database.execute("INSERT INTO child (id, parent_id) VALUES (2, 99)"));
+        EXPECT_FALSE(transaction->commit());
+        EXPECT_FALSE(database.is_autocommit());
+    }
+    EXPECT_TRUE(database.is_autocommit());
+    EXPECT_EQ(count_rows(database, "child"), 0);
+
+    // And a batch that fails half-way inside a transaction keeps nothing of its first half.
+    {
+        auto transaction = Transaction::begin(database);
+        ASSERT_TRUE(transaction);
+        EXPECT_FALSE(database.execute("INSERT INTO parent VALUES (1); INSERT INTO parent VALUES (1);"));
+    }
+    EXPECT_EQ(count_rows(database, "parent"), 0);
+
+    {
+        auto transaction = Transaction::begin(database);
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(database.execute("INSERT INTO parent VALUES (1)"));
+        EXPECT_TRUE(transaction->commit());
+    }
+    EXPECT_EQ(count_rows(database, "parent"), 1);
+}
+
+TEST(Sqlite, WriteAheadLogIsStoredInTheFileAndCheckpointEmptiesIt) {
+    TempFolder folder;
+    {
+        Database database = open_database(folder / "test.db");
+        ASSERT_TRUE(database.enable_write_ahead_log());
+        ASSERT_TRUE(database.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
+        EXPECT_GT(std::filesystem::file_size(folder / "test.db-wal"), 0u);
+        ASSERT_TRUE(database.checkpoint());
+        EXPECT_EQ(std::filesystem::file_size(folder / "test.db-wal"), 0u);
+    }
+    Database reopened = open_database(folder / "test.db");
+    auto mode = reopened.prepare("PRAGMA journal_mode");
+    ASSERT_TRUE(mode && mode->step().value_or(false));
+    EXPECT_EQ(mode->column_text(0), "wal");
+    EXPECT_EQ(count_rows(reopened, "t"), 1);
+}
+
+TEST(Sqlite, RelativeNameThatLooksLikeAUriIsStillAFileName) {
+    TempFolder folder;
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        auto database = Database::open("file:x.db?mode=memory");
+        ASSERT_TRUE(database);
+        EXPECT_TRUE(database->execute("CREATE TABLE t (x)"));
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "file:x.db?mode=memory"));
+}

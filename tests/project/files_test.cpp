@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "host/command_table.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Reply call(std::string_view command, const Json& args) { return command_table().dispatch(command, args); }
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(Files, TextFileStartsWithAByteOrderMarkAndReplacesAnOlderFile) {
+    TempFolder folder;
+    auto path = (folder / "table.csv").string();
+    write_bytes(path, "an older and longer file");
+
+    Reply reply = call("write_text_file", {{"path", path}, {"contents", "abc"}});
+    EXPECT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
+    EXPECT_TRUE(reply.value.is_null());
+    EXPECT_EQ(read_bytes(path), "\xEF\xBB\xBF" "abc");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"table.csv"});  // no temporary file left
+}
+
+TEST(Files, BinaryFileHoldsExactlyTheBytes) {
+    TempFolder folder;
+    auto path = (folder / "figure.png").string();
+    Reply reply = call("write_binary_file", {{"path", path}, {"bytes", {137, 80, 0, 255, 13, 10}}});
+    EXPECT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
+    EXPECT_EQ(read_bytes(path), std::string("\x89P\0\xFF\r\n", 6));
+
+    EXPECT_EQ(call("write_binary_file", {{"path", path}, {"bytes", {256}}}).kind, Reply::Kind::bad_arguments);
+}
+
+TEST(Files, LinkAtTheChosenNameIsWrittenThrough) {
+    TempFolder folder;
+    write_bytes(folder / "target.txt", "old");
+    fs::create_symlink(folder / "target.txt", folder / "link.txt");
+    EXPECT_EQ(call("write_text_file", {{"path", (folder / "link.txt").string()}, {"contents", "new"}}).kind,
+              Reply::Kind::ok);
+    EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
+    EXPECT_EQ(read_bytes(folder / "target.txt"), "\xEF\xBB\xBF" "new");
+}
+
+TEST(Files, UnwritablePlacesFailWithTheirSentence) {
+    TempFolder folder;
+    fs::create_directory(folder / "a folder");
+    struct Case {
+        const char* command;
+        fs::path path;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"write_text_file", folder / "missing" / "table.csv", "Choose a folder that exists."},
+        {"write_binary_file", folder / "missing" / "figure.png", "The image could not be saved there."},
+        {"write_text_file", folder / "a folder", "The file could not be saved there."},
+        {"write_binary_file", folder / "a folder", "The image could not be saved there."},
+    };
+    for (const Case& c : cases) {
+        Json args = {{"path", c.path.string()}};
+        if (std::string_view(c.command) == "write_text_file") args["contents"] = "x";
+        else args["bytes"] = Json::array({1});
+        Reply reply = call(c.command, args);
+        EXPECT_EQ(reply.kind, Reply::Kind::failure) << c.path;
+        EXPECT_EQ(reply.message, c.sentence) << c.path;
+    }
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"a folder"});
+    EXPECT_TRUE(fs::is_empty(folder / "a folder"));
+}

@@ -1,0 +1,153 @@
+#include "commands/schema/migrations.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+Database open_database(const std::filesystem::path& file) {
+    auto database = Database::open(file);
+    EXPECT_TRUE(database.has_value()) << database.error().sentence;
+    return std::move(*database);
+}
+
+// Every row of a one-column text query.
+std::vector<std::string> texts(Database& database, std::string_view sql) {
+    std::vector<std::string> out;
+    auto statement = database.prepare(sql);
+    EXPECT_TRUE(statement.has_value());
+    while (statement && statement->step().value_or(false)) out.push_back(statement->column_text(0).value_or("?"));
+    return out;
+}
+
+std::string columns(Database& database, std::string_view table) {
+    std::string joined;
+    for (const auto& name : texts(database, "SELECT name FROM pragma_table_info('" + std::string(table) + "')")) {
+        joined += (joined.empty() ? "" : ",") + name;
+    }
+    return joined;
+}
+
+// version -> applied_at
+std::map<int64_t, std::string> recorded_steps(Database& database) {
+    std::map<int64_t, std::string> steps;
+    auto statement = database.prepare("SELECT version, applied_at FROM schema_migrations");
+    while (statement && statement->step().value_or(false)) {
+        steps[statement->column_int<int64_t>(0).value_or(-1)] = statement->column_text(1).value_or("?");
+    }
+    return steps;
+}
+
+// Just the tables that steps 5 to 7 change, recorded as version 4.
+constexpr std::string_view kVersionFourFixture = R"sql(
+    CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);
+    INSERT INTO schema_migrations VALUES (1, 'earlier'), (2, 'earlier'), (3, 'earlier'), (4, 'earlier');
+    CREATE TABLE imports (id TEXT PRIMARY KEY);
+    CREATE TABLE papers (id TEXT PRIMARY KEY);
+    CREATE TABLE import_duplicates (id TEXT PRIMARY KEY);
+)sql";
+
+}  // namespace
+
+TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
+    TempFolder folder;
+    Database database = open_database(folder / "dataset.db");
+    EXPECT_EQ(current_version(database), 0);
+    EXPECT_EQ(migrate(database), 7);
+
+    auto steps = recorded_steps(database);
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_EQ(steps.begin()->first, 1);
+    EXPECT_EQ(steps.rbegin()->first, 7);
+    for (const auto& [version, applied_at] : steps) EXPECT_EQ(applied_at, steps[1]) << version;
+
+    EXPECT_EQ(columns(database, "imports"),
+              "id,source_file_name,source_sha256,source_format,imported_at,record_count,duplicates_skipped,"
+              "records_skipped");
+    EXPECT_EQ(columns(database, "papers"),
+              "id,import_id,source_row,title,authors_raw,publication_year,source_title,doi,issn,citation_count,"
+              "original_record_json,excluded_by_user,document_type,language");
+    EXPECT_EQ(columns(database, "import_duplicates"),
+              "id,import_id,source_row,title,publication_year,source_title,doi,matched_on,restored,restored_at");
+    EXPECT_EQ(columns(database, "screening_rules"),
+              "id,label,rule_json,data_manifest,created_at,included_count,excluded_count");
+    EXPECT_EQ(columns(database, "paper_screening"),
+              "paper_id,rule_id,decision,reason,qualifying_list,qualifying_grade,match_method,decided_at");
+    EXPECT_EQ(columns(database, "prisma_report"), "id,report_json,updated_at");
+    EXPECT_EQ(texts(database, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"),
+              (std::vector<std::string>{"idx_import_duplicates_import", "idx_papers_document_type", "idx_papers_doi",
+                                        "idx_papers_issn", "idx_papers_language", "idx_papers_source_title",
+                                        "idx_papers_year", "idx_screening_decision", "idx_screening_rule"}));
+
+    // Migrating again changes nothing.
+    EXPECT_EQ(migrate(database), 7);
+    EXPECT_EQ(recorded_steps(database), steps);
+}
+
+TEST(Migrations, VersionFourRunsOnlyTheLaterSteps) {
+    TempFolder folder;
+    Database database = open_database(folder / "dataset.db");
+    ASSERT_TRUE(database.execute(kVersionFourFixture));
+
+    EXPECT_EQ(migrate(database), 7);
+    auto steps = recorded_steps(database);
+    EXPECT_EQ(steps[4], "earlier");
+    EXPECT_NE(steps[5], "earlier");
+    EXPECT_EQ(steps[5], steps[7]);
+    EXPECT_EQ(columns(database, "import_duplicates"), "id,restored,restored_at");
+    EXPECT_EQ(columns(database, "imports"), "id,records_skipped");
+    EXPECT_EQ(columns(database, "papers"), "id,excluded_by_user,document_type,language");
+    EXPECT_EQ(columns(database, "screening_rules"), "");  // steps 1 to 4 did not run again
+}
+
+TEST(Migrations, FailingStepKeepsTheEarlierStepsAndNothingOfItself) {
+    TempFolder folder;
+    Database database = open_database(folder / "dataset.db");
+    ASSERT_TRUE(database.execute(kVersionFourFixture));
+    // The third statement of step 5 adds this column again and fails after the first two succeeded.
+    ASSERT_TRUE(database.execute("ALTER TABLE papers ADD COLUMN excluded_by_user INTEGER"));
+
+    auto result = migrate(database);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().sentence, "The project could not be upgraded to version 5.");
+    EXPECT_TRUE(database.is_autocommit());
+    EXPECT_EQ(current_version(database), 4);
+    EXPECT_EQ(columns(database, "import_duplicates"), "id");
+}
+
+TEST(Migrations, NewerDatabaseIsRefusedAndLeftByteForByte) {
+    for (bool write_ahead_log : {false, true}) {
+        TempFolder folder;
+        auto file = folder / "dataset.db";
+        {
+            Database database = open_database(file);
+            if (write_ahead_log) ASSERT_TRUE(database.enable_write_ahead_log());
+            ASSERT_TRUE(database.execute(kVersionFourFixture));
+            ASSERT_TRUE(database.execute("INSERT INTO schema_migrations VALUES (9, 'later')"));
+        }
+        std::string before = read_bytes(file);
+
+        {
+            Database database = open_database(file);
+            auto result = migrate(database);
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().sentence,
+                      "This project was created by a newer version of Vantrel Studio. Update the app to open it.");
+        }
+        EXPECT_EQ(read_bytes(file), before) << (write_ahead_log ? "write-ahead log" : "rollback journal");
+        EXPECT_FALSE(std::filesystem::exists(folder / "dataset.db-wal"));
+    }
+}
+
+TEST(Migrations, FileThatIsNotADatabaseCannotPrepareItsHistory) {
+    TempFolder folder;
+    write_bytes(folder / "dataset.db", "this is not a database, just some text that is long enough to look like one");
+    Database database = open_database(folder / "dataset.db");
+    auto result = migrate(database);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().sentence, "The project version history could not be prepared.");
+}

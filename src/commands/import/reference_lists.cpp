@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 // Begin and end of each embedded text (reference_data.S). Every text is
 // followed by 64 zero bytes, so the parser reads it in place without a copy.
@@ -22,6 +21,7 @@ namespace {
 
 using simdjson::ondemand::json_type;
 using simdjson::ondemand::object;
+using simdjson::ondemand::raw_json_string;
 using simdjson::ondemand::value;
 // A value as the parser hands it out: it may carry an error instead.
 using Value = simdjson::simdjson_result<value>;
@@ -51,7 +51,7 @@ Result<std::optional<std::string>> read_optional_text(Value v, const Place& at, 
     json_type type;
     if (v.type().get(type)) return std::unexpected(at.mistyped(key, "text or null"));
     if (type == json_type::null) return std::nullopt;
-    return TRY(read_text(v, at, key));
+    return TRY(read_text(v, at, "None"));
 }
 
 Result<std::optional<double>> read_optional_number(Value v, const Place& at, std::string_view key) {
@@ -75,127 +75,140 @@ Result<object> read_object(Value v, const Place& at) {
     return fields;
 }
 
-// Calls `read_entry` for every element of the top-level array, in file order.
-using EntryReader = std::function<Status(Value, const Place&)>;
+// Keys are compared as they stand in the text, which spares unescaping every
+// key of every row (a key written with escapes is not recognised; the lists
+// have none).
+Result<raw_json_string> read_key(auto& field, const Place& at) {
+    raw_json_string key;
+    if (field.key().get(key)) return std::unexpected(at.failure("is not valid JSON"));
+    return key;
+}
 
-Status read_array(simdjson::padded_string_view json, std::string_view list, const EntryReader& read_entry) {
+template <class Row>
+using EntryReader = Result<Row> (*)(Value, const Place&);
+
+// Reads every element of the top-level array into a row, in file order. The
+// rows are counted first so that the list is allocated once.
+template <class Row>
+Result<std::vector<Row>> read_rows(simdjson::padded_string_view json, std::string_view list,
+                                   EntryReader<Row> read_entry) {
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document document;
     simdjson::ondemand::array entries;
-    if (parser.iterate(json).get(document) || document.get_array().get(entries)) {
+    size_t count = 0;
+    if (parser.iterate(json).get(document) || document.get_array().get(entries) ||
+        entries.count_elements().get(count)) {
         return fail("The " + std::string(list) + " is not a JSON array.");
     }
-    size_t position = 0;
+    std::vector<Row> rows;
+    rows.reserve(count);
     for (auto element : entries) {
-        Place at{list, position++};
+        Place at{list, rows.size()};
         if (element.error()) return std::unexpected(at.failure("is not valid JSON"));
-        TRY_VOID(read_entry(element, at));
+        rows.push_back(TRY(read_entry(element, at)));
     }
-    return {};
+    return rows;
 }
 
-Result<std::vector<AbdcEntry>> parse_abdc(simdjson::padded_string_view json) {
-    std::vector<AbdcEntry> rows;
-    TRY_VOID(read_array(json, "ABDC list", [&](Value v, const Place& at) -> Status {
-        AbdcEntry row;
-        bool has_title = false, has_ratings = false;
-        for (auto field : TRY(read_object(v, at))) {
-            std::string_view key;
-            if (field.unescaped_key().get(key)) return std::unexpected(at.failure("is not valid JSON"));
-            if (key == "t") {
-                row.title = TRY(read_text(field.value(), at, key));
-                has_title = true;
-            } else if (key == "issn") {
-                row.issn = TRY(read_text(field.value(), at, key));
-            } else if (key == "issn2") {
-                row.issn2 = TRY(read_text(field.value(), at, key));
-            } else if (key == "r") {
-                for (auto rating : TRY(read_object(field.value(), at))) {
-                    std::string_view edition;
-                    if (rating.unescaped_key().get(edition)) {
-                        return std::unexpected(at.failure("is not valid JSON"));
-                    }
-                    std::string edition_text(edition);
-                    row.ratings[edition_text] = TRY(read_text(rating.value(), at, "r"));
-                }
-                has_ratings = true;
+Result<AbdcEntry> read_abdc_entry(Value v, const Place& at) {
+    AbdcEntry row;
+    bool has_title = false, has_ratings = false;
+    for (auto field : TRY(read_object(v, at))) {
+        raw_json_string key = TRY(read_key(field, at));
+        if (key == "t") {
+            row.title = TRY(read_text(field.value(), at, "t"));
+            has_title = true;
+        } else if (key == "issn") {
+            row.issn = TRY(read_text(field.value(), at, "issn"));
+        } else if (key == "issn2") {
+            row.issn2 = TRY(read_text(field.value(), at, "issn2"));
+        } else if (key == "r") {
+            for (auto rating : TRY(read_object(field.value(), at))) {
+                std::string_view edition;
+                if (rating.unescaped_key().get(edition)) return std::unexpected(at.failure("is not valid JSON"));
+                std::string edition_text(edition);  // the key's text lasts only until the next read
+                row.ratings[std::move(edition_text)] = TRY(read_text(rating.value(), at, "r"));
             }
+            has_ratings = true;
         }
-        if (!has_title) return std::unexpected(at.missing("t"));
-        if (!has_ratings) return std::unexpected(at.missing("r"));
-        rows.push_back(std::move(row));
-        return {};
-    }));
-    return rows;
+    }
+    if (!has_title) return std::unexpected(at.missing("t"));
+    if (!has_ratings) return std::unexpected(at.missing("r"));
+    return row;
+}
+
+Result<AbsEntry> read_abs_entry(Value v, const Place& at) {
+    AbsEntry row;
+    bool has_title = false, has_grade = false;
+    for (auto field : TRY(read_object(v, at))) {
+        raw_json_string key = TRY(read_key(field, at));
+        if (key == "t") {
+            row.title = TRY(read_text(field.value(), at, "t"));
+            has_title = true;
+        } else if (key == "r") {
+            row.grade = TRY(read_text(field.value(), at, "r"));
+            has_grade = true;
+        } else if (key == "issn") {
+            row.issn = TRY(read_text(field.value(), at, "issn"));
+        } else if (key == "eissn") {
+            row.eissn = TRY(read_text(field.value(), at, "eissn"));
+        }
+    }
+    if (!has_title) return std::unexpected(at.missing("t"));
+    if (!has_grade) return std::unexpected(at.missing("r"));
+    return row;
+}
+
+Result<ScopusSource> read_scopus_source(Value v, const Place& at) {
+    ScopusSource row;
+    bool has_title = false, has_normalized = false, has_flag = false;
+    for (auto field : TRY(read_object(v, at))) {
+        raw_json_string key = TRY(read_key(field, at));
+        if (key == "title") {
+            row.title = TRY(read_text(field.value(), at, "title"));
+            has_title = true;
+        } else if (key == "normalizedTitle") {
+            row.normalized_title = TRY(read_text(field.value(), at, "normalizedTitle"));
+            has_normalized = true;
+        } else if (key == "ambiguousTitle") {
+            row.ambiguous = TRY(read_flag(field.value(), at, "ambiguousTitle"));
+            has_flag = true;
+        } else if (key == "citeScore") {
+            row.cite_score = TRY(read_optional_number(field.value(), at, "citeScore"));
+        } else if (key == "citeScoreQuartile") {
+            row.quartile = TRY(read_optional_text(field.value(), at, "citeScoreQuartile"));
+        } else if (key == "highestPercentile") {
+            row.highest_percentile = TRY(read_optional_text(field.value(), at, "highestPercentile"));
+        } else if (key == "snip") {
+            row.snip = TRY(read_optional_number(field.value(), at, "snip"));
+        } else if (key == "sjr") {
+            row.sjr = TRY(read_optional_number(field.value(), at, "sjr"));
+        } else if (key == "publisher") {
+            row.publisher = TRY(read_optional_text(field.value(), at, "publisher"));
+        }
+    }
+    if (!has_title) return std::unexpected(at.missing("title"));
+    if (!has_normalized) return std::unexpected(at.missing("normalizedTitle"));
+    if (!has_flag) return std::unexpected(at.missing("ambiguousTitle"));
+    return row;
+}
+
+Result<std::string> read_ft50_title(Value v, const Place& at) { return read_text(v, at, "title"); }
+
+Result<std::vector<AbdcEntry>> parse_abdc(simdjson::padded_string_view json) {
+    return read_rows<AbdcEntry>(json, "ABDC list", read_abdc_entry);
 }
 
 Result<std::vector<AbsEntry>> parse_abs(simdjson::padded_string_view json) {
-    std::vector<AbsEntry> rows;
-    TRY_VOID(read_array(json, "ABS list", [&](Value v, const Place& at) -> Status {
-        AbsEntry row;
-        bool has_title = false, has_grade = false;
-        for (auto field : TRY(read_object(v, at))) {
-            std::string_view key;
-            if (field.unescaped_key().get(key)) return std::unexpected(at.failure("is not valid JSON"));
-            if (key == "t") {
-                row.title = TRY(read_text(field.value(), at, key));
-                has_title = true;
-            } else if (key == "r") {
-                row.grade = TRY(read_text(field.value(), at, key));
-                has_grade = true;
-            } else if (key == "issn") {
-                row.issn = TRY(read_text(field.value(), at, key));
-            } else if (key == "eissn") {
-                row.eissn = TRY(read_text(field.value(), at, key));
-            }
-        }
-        if (!has_title) return std::unexpected(at.missing("t"));
-        if (!has_grade) return std::unexpected(at.missing("r"));
-        rows.push_back(std::move(row));
-        return {};
-    }));
-    return rows;
+    return read_rows<AbsEntry>(json, "ABS list", read_abs_entry);
 }
 
 Result<std::vector<ScopusSource>> parse_scopus(simdjson::padded_string_view json) {
-    std::vector<ScopusSource> rows;
-    rows.reserve(json.size() / 380);  // about one row per 380 bytes in the bundled list
-    TRY_VOID(read_array(json, "Scopus sources list", [&](Value v, const Place& at) -> Status {
-        ScopusSource row;
-        bool has_title = false, has_normalized = false, has_flag = false;
-        for (auto field : TRY(read_object(v, at))) {
-            std::string_view key;
-            if (field.unescaped_key().get(key)) return std::unexpected(at.failure("is not valid JSON"));
-            if (key == "title") {
-                row.title = TRY(read_text(field.value(), at, key));
-                has_title = true;
-            } else if (key == "normalizedTitle") {
-                row.normalized_title = TRY(read_text(field.value(), at, key));
-                has_normalized = true;
-            } else if (key == "ambiguousTitle") {
-                row.ambiguous = TRY(read_flag(field.value(), at, key));
-                has_flag = true;
-            } else if (key == "citeScore") {
-                row.cite_score = TRY(read_optional_number(field.value(), at, key));
-            } else if (key == "citeScoreQuartile") {
-                row.quartile = TRY(read_optional_text(field.value(), at, key));
-            } else if (key == "highestPercentile") {
-                row.highest_percentile = TRY(read_optional_text(field.value(), at, key));
-            } else if (key == "snip") {
-                row.snip = TRY(read_optional_number(field.value(), at, key));
-            } else if (key == "sjr") {
-                row.sjr = TRY(read_optional_number(field.value(), at, key));
-            } else if (key == "publisher") {
-                row.publisher = TRY(read_optional_text(field.value(), at, key));
-            }
-        }
-        if (!has_title) return std::unexpected(at.missing("title"));
-        if (!has_normalized) return std::unexpected(at.missing("normalizedTitle"));
-        if (!has_flag) return std::unexpected(at.missing("ambiguousTitle"));
-        rows.push_back(std::move(row));
-        return {};
-    }));
-    return rows;
+    return read_rows<ScopusSource>(json, "Scopus sources list", read_scopus_source);
+}
+
+Result<std::vector<std::string>> parse_ft50(simdjson::padded_string_view json) {
+    return read_rows<std::string>(json, "FT50 list", read_ft50_title);
 }
 
 Result<ScopusIssnTable> parse_scopus_issn(simdjson::padded_string_view json) {
@@ -203,28 +216,22 @@ Result<ScopusIssnTable> parse_scopus_issn(simdjson::padded_string_view json) {
     simdjson::ondemand::parser parser;
     simdjson::ondemand::document document;
     object members;
-    if (parser.iterate(json).get(document) || document.get_object().get(members)) {
+    size_t count = 0;
+    if (parser.iterate(json).get(document) || document.get_object().get(members) ||
+        members.count_fields().get(count)) {
         return fail("The " + std::string(list) + " is not a JSON object.");
     }
     ScopusIssnTable table;
-    table.reserve(json.size() / 45);  // about one member per 45 bytes in the bundled table
+    table.reserve(count);
     for (auto member : members) {
         Place at{list, table.size()};
-        std::string_view title;
-        if (member.unescaped_key().get(title)) return std::unexpected(at.failure("is not valid JSON"));
+        std::string_view title_view;
+        if (member.unescaped_key().get(title_view)) return std::unexpected(at.failure("is not valid JSON"));
+        std::string title(title_view);  // the key's text lasts only until the next read
         std::string issn = TRY(read_text(member.value(), at, title));
-        table.push_back({std::string(title), std::move(issn)});
+        table.push_back({std::move(title), std::move(issn)});
     }
     return table;
-}
-
-Result<std::vector<std::string>> parse_ft50(simdjson::padded_string_view json) {
-    std::vector<std::string> titles;
-    TRY_VOID(read_array(json, "FT50 list", [&](Value v, const Place& at) -> Status {
-        titles.push_back(TRY(read_text(v, at, "title")));
-        return {};
-    }));
-    return titles;
 }
 
 // A copy with the padding the parser needs, for texts handed in by callers.

@@ -1,8 +1,13 @@
 #include "commands/project/files.h"
+#include "commands/project/folders.h"
 #include "commands/project/recent.h"
 #include "host/command_table.h"
 
 void add_project_commands(CommandTable& table) {
+    table.add("open_project", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        return a.run([&] { return open_project(project_path); });
+    });
     table.add("list_recent_projects", [](Arguments& a) { return a.run([] { return list_recent_projects(); }); });
     table.add("register_recent_project", [](Arguments& a) {
         auto project_path = a.text("projectPath");

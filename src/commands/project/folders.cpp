@@ -205,6 +205,16 @@ Result<uint64_t> single_count(Database& database, const char* sql, const char* s
     return with_sentence(statement.column_int<uint64_t>(0), sentence);
 }
 
+// SQLite opens files lazily, so a file that is not a database (or a truncated
+// one) only shows when it is first read; and an empty file reads as an empty
+// database. Both are refused here, before migrating could write to them.
+Status check_project_database(Database& database) {
+    uint64_t tables = TRY(with_sentence(single_count(database, "SELECT COUNT(*) FROM sqlite_master", ""),
+                                        "The project could not be opened."));
+    if (tables == 0) return fail("The project import history is missing.");
+    return {};
+}
+
 }  // namespace
 
 Result<OpenProjectResult> open_project(const std::string& project_path_text) {
@@ -219,6 +229,7 @@ Result<OpenProjectResult> open_project(const std::string& project_path_text) {
     }
     ProjectIdentity identity = TRY(read_project_identity(folder));
     Database database = TRY(with_sentence(Database::open(folder / "dataset.db"), "The project could not be opened."));
+    TRY_VOID(check_project_database(database));
     const int64_t schema_version = TRY(migrate(database));
 
     OpenProjectResult result;

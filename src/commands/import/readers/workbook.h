@@ -31,6 +31,30 @@ struct WorkbookFailure {
 
 using SheetResult = std::expected<FirstSheet, WorkbookFailure>;
 
+// The largest sheet the spreadsheet programs make; a cell reference beyond it
+// is damage.
+inline constexpr uint32_t kMaxSheetRows = 1'048'576;
+inline constexpr uint32_t kMaxSheetColumns = 16'384;
+
+// The most a first sheet may hold, as cells of its used range and as bytes of
+// cell text. A few kilobytes of zip can claim far more (repeated rows, one long
+// shared string used a million times), so a sheet beyond these is reported
+// unreadable instead of exhausting memory.
+inline constexpr size_t kMaxSheetCells = 50'000'000;
+inline constexpr size_t kMaxSheetTextBytes = size_t{1} << 30;
+
+// Gathers the non-empty cells of a first sheet within the limits above.
+class SheetCollector {
+public:
+    // False once the sheet is over a limit. Empty texts are not kept.
+    bool add(uint32_t row, uint32_t col, std::string text);
+    FirstSheet finish(std::string name) &&;
+
+private:
+    std::vector<SheetCell> cells_;
+    size_t text_bytes_ = 0;
+};
+
 SheetResult read_xlsx_first_sheet(const std::filesystem::path& path);  // xlsx and xlsm
 SheetResult read_xlsb_first_sheet(const std::filesystem::path& path);
 SheetResult read_xls_first_sheet(const std::filesystem::path& path);

@@ -4,15 +4,43 @@
 
 #include "core/text.h"
 
+SheetCollector::SheetCollector(std::vector<std::string> shared_strings)
+    : shared_strings_(std::move(shared_strings)), uses_(shared_strings_.size(), 0) {}
+
+bool SheetCollector::make_room(size_t text_bytes) {
+    text_bytes_ += text_bytes;
+    if (cells_.size() >= kMaxSheetCells || text_bytes_ > kMaxSheetTextBytes) return false;
+    // Growing four-fold moves the cells fewer times; capacity never touched costs no memory.
+    if (cells_.size() == cells_.capacity()) cells_.reserve(std::max<size_t>(4096, cells_.capacity() * 4));
+    return true;
+}
+
 bool SheetCollector::add(uint32_t row, uint32_t col, std::string text) {
     if (text.empty()) return true;
-    text_bytes_ += text.size();
-    if (cells_.size() >= kMaxSheetCells || text_bytes_ > kMaxSheetTextBytes) return false;
+    if (!make_room(text.size())) return false;
     cells_.push_back(SheetCell{row, col, std::move(text)});
     return true;
 }
 
-FirstSheet SheetCollector::finish(std::string name) && { return FirstSheet{std::move(name), std::move(cells_)}; }
+bool SheetCollector::add_shared(uint32_t row, uint32_t col, size_t index) {
+    if (index >= shared_strings_.size()) return false;
+    if (shared_strings_[index].empty()) return true;
+    if (!make_room(shared_strings_[index].size())) return false;
+    cells_.push_back(SheetCell{row, col, {}});
+    ++uses_[index];
+    shared_in_order_.push_back(static_cast<uint32_t>(index));
+    return true;
+}
+
+FirstSheet SheetCollector::finish(std::string name) && {
+    size_t next = 0;
+    for (SheetCell& cell : cells_) {
+        if (!cell.text.empty()) continue;
+        const uint32_t index = shared_in_order_[next++];
+        cell.text = --uses_[index] == 0 ? std::move(shared_strings_[index]) : shared_strings_[index];
+    }
+    return FirstSheet{std::move(name), std::move(cells_)};
+}
 
 namespace {
 

@@ -46,13 +46,29 @@ inline constexpr size_t kMaxSheetTextBytes = size_t{1} << 30;
 // Gathers the non-empty cells of a first sheet within the limits above.
 class SheetCollector {
 public:
+    // `shared_strings` is the workbook's shared string table, for add_shared.
+    explicit SheetCollector(std::vector<std::string> shared_strings = {});
+
     // False once the sheet is over a limit. Empty texts are not kept.
     bool add(uint32_t row, uint32_t col, std::string text);
+
+    // A cell holding shared string `index`; false when there is no such string
+    // or the sheet is over a limit.
+    bool add_shared(uint32_t row, uint32_t col, size_t index);
+
     FirstSheet finish(std::string name) &&;
 
 private:
+    bool make_room(size_t text_bytes);
+
     std::vector<SheetCell> cells_;
     size_t text_bytes_ = 0;
+    // Shared string cells stay empty until finish, which copies each string for
+    // all but its last use and hands it over on that one: most strings are used
+    // once, and are then never copied.
+    std::vector<std::string> shared_strings_;
+    std::vector<uint32_t> uses_;             // per shared string
+    std::vector<uint32_t> shared_in_order_;  // the string of each empty cell, in cell order
 };
 
 SheetResult read_xlsx_first_sheet(const std::filesystem::path& path);  // xlsx and xlsm

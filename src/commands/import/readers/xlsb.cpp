@@ -231,9 +231,8 @@ double rk_value(uint32_t rk) {
 }
 
 // The text of one cell record (after its 8-byte cell header); nothing when the
-// record is damaged or names a shared string that does not exist.
-std::optional<std::string> cell_record_text(uint32_t type, std::string_view payload,
-                                            const std::vector<std::string>& shared_strings) {
+// record is damaged. Shared string cells are not read here.
+std::optional<std::string> cell_record_text(uint32_t type, std::string_view payload) {
     Fields fields(payload, 8);
     switch (type) {
         case kCellBlank: return std::string();
@@ -272,19 +271,14 @@ std::optional<std::string> cell_record_text(uint32_t type, std::string_view payl
             if (!fields.u8(flags) || !fields.wide_string(text)) return std::nullopt;
             return text_cell(text);
         }
-        case kCellSharedString: {
-            uint32_t index = 0;
-            if (!fields.u32(index) || index >= shared_strings.size()) return std::nullopt;
-            return shared_strings[index];
-        }
         default: return std::nullopt;
     }
 }
 
 // The cells of one worksheet part; nothing when it is damaged.
-std::optional<SheetCollector> read_sheet_cells(ZipPart part, const std::vector<std::string>& shared_strings) {
+std::optional<SheetCollector> read_sheet_cells(ZipPart part, std::vector<std::string> shared_strings) {
     RecordReader records(std::move(part));
-    SheetCollector cells;
+    SheetCollector cells(std::move(shared_strings));
     uint32_t row = 0;
     uint32_t type = 0;
     auto keep = [](uint32_t t) { return t == kRowHeader || is_cell_record(t); };
@@ -297,7 +291,12 @@ std::optional<SheetCollector> read_sheet_cells(ZipPart part, const std::vector<s
         if (!is_cell_record(type)) continue;
         uint32_t col = 0;
         if (!Fields(records.payload()).u32(col) || col >= kMaxSheetColumns) return std::nullopt;
-        std::optional<std::string> text = cell_record_text(type, records.payload(), shared_strings);
+        if (type == kCellSharedString) {
+            uint32_t index = 0;
+            if (!Fields(records.payload(), 8).u32(index) || !cells.add_shared(row, col, index)) return std::nullopt;
+            continue;
+        }
+        std::optional<std::string> text = cell_record_text(type, records.payload());
         if (!text || !cells.add(row, col, std::move(*text))) return std::nullopt;
     }
     if (records.damaged()) return std::nullopt;
@@ -324,10 +323,10 @@ SheetResult read_xlsb_first_sheet(const std::filesystem::path& path) {
         if (!relationship) return failure(WorkbookError::sheet_unreadable, sheet.name);
         if (!relationship_is(*relationship, "worksheet")) continue;
 
-        const auto shared_strings = read_shared_strings(*package, *relationships);
+        auto shared_strings = read_shared_strings(*package, *relationships);
         std::optional<ZipPart> part = package->open_part(relationship->target);
         if (!shared_strings || !part) return failure(WorkbookError::sheet_unreadable, sheet.name);
-        std::optional<SheetCollector> cells = read_sheet_cells(std::move(*part), *shared_strings);
+        std::optional<SheetCollector> cells = read_sheet_cells(std::move(*part), std::move(*shared_strings));
         if (!cells) return failure(WorkbookError::sheet_unreadable, sheet.name);
         return std::move(*cells).finish(sheet.name);
     }

@@ -164,8 +164,8 @@ std::string boolean_cell(std::string_view stored) {
 // references, in which case they follow the previous ones.
 class WorksheetReader {
 public:
-    WorksheetReader(const std::vector<std::string>& shared_strings, XML_Parser parser)
-        : shared_strings_(shared_strings), parser_(parser) {
+    WorksheetReader(std::vector<std::string> shared_strings, XML_Parser parser)
+        : parser_(parser), cells_(std::move(shared_strings)) {
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &WorksheetReader::on_start, &WorksheetReader::on_end);
         XML_SetCharacterDataHandler(parser, &WorksheetReader::on_text);
@@ -244,11 +244,9 @@ private:
                 const std::string_view index_text = trim(value_);
                 size_t index = 0;
                 auto [ptr, ec] = std::from_chars(index_text.data(), index_text.data() + index_text.size(), index);
-                if (ec != std::errc() || ptr != index_text.data() + index_text.size() || index >= shared_strings_.size()) {
-                    return fail();
-                }
-                text = shared_strings_[index];
-                break;
+                const bool whole = ec == std::errc() && ptr == index_text.data() + index_text.size();
+                if (!whole || !cells_.add_shared(cell_row_, cell_col_, index)) fail();
+                return;
             }
             case CellType::inline_string:
             case CellType::formula_string: text = text_cell(value_); break;
@@ -264,7 +262,6 @@ private:
         XML_StopParser(parser_, XML_FALSE);
     }
 
-    const std::vector<std::string>& shared_strings_;
     XML_Parser parser_;
     SheetCollector cells_;
     bool failed_ = false;
@@ -300,10 +297,10 @@ SheetResult read_xlsx_first_sheet(const std::filesystem::path& path) {
         if (!part) return failure(WorkbookError::sheet_unreadable, sheet.name);
         if (!relationship_is(*part, "worksheet")) continue;
 
-        const auto shared_strings = read_shared_strings(*package, *relationships);
+        auto shared_strings = read_shared_strings(*package, *relationships);
         if (!shared_strings) return failure(WorkbookError::sheet_unreadable, sheet.name);
         XmlParser parser(false);
-        WorksheetReader reader(*shared_strings, parser.get());
+        WorksheetReader reader(std::move(*shared_strings), parser.get());
         if (parse_xml_part(*package, part->target, parser.get()) != PartOutcome::parsed || reader.failed()) {
             return failure(WorkbookError::sheet_unreadable, sheet.name);
         }

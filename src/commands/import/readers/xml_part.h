@@ -2,7 +2,6 @@
 // Streams one XML part of a zip package through expat, chunk by chunk.
 #include <expat.h>
 
-#include <cstring>
 #include <string_view>
 
 #include "commands/import/readers/zip_package.h"
@@ -11,11 +10,14 @@
 // resolves namespaces, "prefix:local" or "local" when it does not.
 inline constexpr char kXmlNamespaceSeparator = '|';
 
-// The name without its namespace or prefix.
+// The name without its namespace or prefix (local names contain neither mark).
 inline std::string_view local_name(const char* name) {
-    const char* cut = std::strrchr(name, kXmlNamespaceSeparator);
-    if (!cut) cut = std::strrchr(name, ':');
-    return cut ? std::string_view(cut + 1) : std::string_view(name);
+    const char* local = name;
+    const char* end = name;
+    for (; *end; ++end) {
+        if (*end == kXmlNamespaceSeparator || *end == ':') local = end + 1;
+    }
+    return std::string_view(local, static_cast<size_t>(end - local));
 }
 
 // The value of the attribute whose (expanded) name is `name`, or nullptr.

@@ -178,6 +178,10 @@ private:
     static void on_start(void* data, const char* name, const char** attributes) {
         auto* reader = static_cast<WorksheetReader*>(data);
         const std::string_view local = local_name(name);
+        if (!reader->in_sheet_data_) {
+            reader->in_sheet_data_ = local == "sheetData";
+            return;
+        }
         if (local == "c") reader->start_cell(attributes);
         else if (local == "v") reader->start_value();
         else if (local == "t") reader->capturing_ = reader->in_inline_ && reader->phonetic_depth_ == 0;
@@ -188,11 +192,13 @@ private:
 
     static void on_end(void* data, const char* name) {
         auto* reader = static_cast<WorksheetReader*>(data);
+        if (!reader->in_sheet_data_) return;
         const std::string_view local = local_name(name);
         if (local == "v" || local == "t") reader->capturing_ = false;
         else if (local == "c") reader->finish_cell();
         else if (local == "is") reader->in_inline_ = false;
         else if (local == "rPh") --reader->phonetic_depth_;
+        else if (local == "sheetData") XML_StopParser(reader->parser_, XML_FALSE);  // nothing after it is needed
     }
 
     static void on_text(void* data, const char* text, int length) {
@@ -236,7 +242,8 @@ private:
 
     void finish_cell() {
         next_col_ = cell_col_ + 1;
-        if (!has_value_) return;  // a styled empty cell, or a formula without a stored result
+        // A styled empty cell, or a formula without a stored result.
+        if (!has_value_ || value_.empty()) return;
         std::string text;
         switch (type_) {
             case CellType::number: text = number_cell(value_); break;
@@ -265,6 +272,7 @@ private:
     XML_Parser parser_;
     SheetCollector cells_;
     bool failed_ = false;
+    bool in_sheet_data_ = false;
 
     uint32_t row_ = 0, next_row_ = 0, next_col_ = 0;
     uint32_t cell_row_ = 0, cell_col_ = 0;

@@ -51,3 +51,12 @@ std::string error_text_from_code(uint8_t code) {
         default: return "#N/A";
     }
 }
+
+std::string error_text(std::string_view stored) {
+    static constexpr std::string_view kErrors[] = {"#DIV/0!", "#N/A", "#NAME?", "#NULL!",
+                                                   "#NUM!",   "#REF!", "#VALUE!", "#DATA!"};
+    for (std::string_view error : kErrors) {
+        if (stored == error) return std::string(error);
+    }
+    return "#N/A";
+}

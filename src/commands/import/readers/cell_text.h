@@ -16,6 +16,10 @@ std::string text_cell(std::string_view text);
 
 inline std::string boolean_text(bool value) { return value ? "true" : "false"; }
 
+// The error text the XML formats store, when it is one of the eight; "#N/A"
+// for any other.
+std::string error_text(std::string_view stored);
+
 // The error texts by the codes the binary formats store (0x07 #DIV/0!, ...);
 // "#N/A" for a code that is not one of the eight.
 std::string error_text_from_code(uint8_t code);

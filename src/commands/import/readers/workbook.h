@@ -31,6 +31,46 @@ struct WorkbookFailure {
 
 using SheetResult = std::expected<FirstSheet, WorkbookFailure>;
 
+// The largest sheet the spreadsheet programs make; a cell reference beyond it
+// is damage.
+inline constexpr uint32_t kMaxSheetRows = 1'048'576;
+inline constexpr uint32_t kMaxSheetColumns = 16'384;
+
+// The most a first sheet may hold, as cells of its used range and as bytes of
+// cell text. A few kilobytes of zip can claim far more (repeated rows, one long
+// shared string used a million times), so a sheet beyond these is reported
+// unreadable instead of exhausting memory.
+inline constexpr size_t kMaxSheetCells = 50'000'000;
+inline constexpr size_t kMaxSheetTextBytes = size_t{1} << 30;
+
+// Gathers the non-empty cells of a first sheet within the limits above.
+class SheetCollector {
+public:
+    // `shared_strings` is the workbook's shared string table, for add_shared.
+    explicit SheetCollector(std::vector<std::string> shared_strings = {});
+
+    // False once the sheet is over a limit. Empty texts are not kept.
+    bool add(uint32_t row, uint32_t col, std::string text);
+
+    // A cell holding shared string `index`; false when there is no such string
+    // or the sheet is over a limit.
+    bool add_shared(uint32_t row, uint32_t col, size_t index);
+
+    FirstSheet finish(std::string name) &&;
+
+private:
+    bool make_room(size_t text_bytes);
+
+    std::vector<SheetCell> cells_;
+    size_t text_bytes_ = 0;
+    // Shared string cells stay empty until finish, which copies each string for
+    // all but its last use and hands it over on that one: most strings are used
+    // once, and are then never copied.
+    std::vector<std::string> shared_strings_;
+    std::vector<uint32_t> uses_;             // per shared string
+    std::vector<uint32_t> shared_in_order_;  // the string of each empty cell, in cell order
+};
+
 SheetResult read_xlsx_first_sheet(const std::filesystem::path& path);  // xlsx and xlsm
 SheetResult read_xlsb_first_sheet(const std::filesystem::path& path);
 SheetResult read_xls_first_sheet(const std::filesystem::path& path);

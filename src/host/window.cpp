@@ -176,15 +176,7 @@ WebKitWebView* new_page_view(Shell& shell) {
 
 }  // namespace
 
-bool has_display() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    return false;
-}
-
-int run_window() {
+extern "C" __attribute__((visibility("default"))) int vantrel_run_window() {
     if (!gtk_init_check(nullptr, nullptr)) return report_failed_start("the display could not be opened");
     Shell shell;
     WebKitWebView* view = new_page_view(shell);

@@ -10,8 +10,16 @@ function(run_npm)
     WORKING_DIRECTORY "${PAGE_SOURCE_DIR}"
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "npm ${ARGN} failed in ${PAGE_SOURCE_DIR}:\n${output}")
+    list(JOIN ARGN " " arguments)
+    message(FATAL_ERROR "npm ${arguments} failed in ${PAGE_SOURCE_DIR}:\n${output}")
   endif()
+endfunction()
+
+# Quoted for both the assembler and C++.
+function(quote text result)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${result} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
 set(page_dir "${PAGE_DIR}")
@@ -44,16 +52,15 @@ set(assembly "")
 set(entries "")
 set(index 0)
 foreach(file IN LISTS files)
-  set(absolute "${page_dir}/${file}")
-  string(REPLACE "\\" "\\\\" absolute "${absolute}")
-  string(REPLACE "\"" "\\\"" absolute "${absolute}")
+  quote("${page_dir}/${file}" absolute)
+  quote("${file}" name)
   string(APPEND assembly
     "    .balign 16\n"
     "vantrel_page_${index}_begin:\n"
-    "    .incbin \"${absolute}\"\n"
+    "    .incbin ${absolute}\n"
     "vantrel_page_${index}_end:\n")
   string(APPEND entries
-    "    {\"${file}\", {vantrel_page_${index}_begin, static_cast<size_t>(vantrel_page_${index}_end - vantrel_page_${index}_begin)}},\n")
+    "    {${name}, {vantrel_page_${index}_begin, static_cast<size_t>(vantrel_page_${index}_end - vantrel_page_${index}_begin)}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
 
@@ -69,11 +76,11 @@ file(WRITE "${OUTPUT}"
 "// Written by cmake/embed_page.cmake from ${page_dir}; changes here are overwritten.\n"
 "#include \"host/page_resources.h\"\n"
 "\n"
-"asm(R\"(\n"
+"asm(R\"page(\n"
 "    .section .rodata.vantrel_page, \"a\"\n"
 "${assembly}"
 "    .previous\n"
-")\");\n"
+")page\");\n"
 "\n"
 "${declarations}"
 "\n"

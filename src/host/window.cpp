@@ -114,15 +114,22 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
 }
 
 // With VANTREL_SMOKE_TEST=1 the window proves itself once the page has loaded:
-// it sends one good and one unknown command through the real channel, prints
-// the page title and both answers, and closes.
+// it sends one good and one unknown command through the real channel, tries an
+// inline script that the security policy must block, prints what happened,
+// and closes.
 constexpr const char* SMOKE_TEST_SCRIPT = R"(
     const channel = window.webkit.messageHandlers.vantrel;
     const status = await channel.postMessage(JSON.stringify({command: "get_system_status", args: {}}));
     let rejection = "";
     try { await channel.postMessage(JSON.stringify({command: "Get_System_Status", args: {}})); }
     catch (error) { rejection = error.message; }
-    return ["title: " + document.title, "status: " + status, "rejection: " + rejection].join("\n");
+    const blocked = new Promise((resolve) => document.addEventListener(
+        "securitypolicyviolation", (event) => resolve(event.effectiveDirective), {once: true}));
+    const inline = document.createElement("script");
+    inline.textContent = "window.inlineRan = true";
+    document.head.append(inline);
+    return ["title: " + document.title, "status: " + status, "rejection: " + rejection,
+            "blocked: " + await blocked + (window.inlineRan ? " but ran" : "")].join("\n");
 )";
 
 void on_smoke_test_answer(GObject* view, GAsyncResult* result, gpointer data) {

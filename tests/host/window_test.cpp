@@ -55,4 +55,5 @@ TEST(Window, OpensThePageAndAnswersOneCallUnderXvfb) {
               std::string::npos)
         << output;
     EXPECT_NE(output.find("rejection: unknown command `Get_System_Status`"), std::string::npos) << output;
+    EXPECT_NE(output.find("blocked: script-src-elem\n"), std::string::npos) << output;
 }

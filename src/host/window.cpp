@@ -115,8 +115,8 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
 
 // With VANTREL_SMOKE_TEST=1 the window proves itself once the page has loaded:
 // it sends one good and one unknown command through the real channel, tries an
-// inline script that the security policy must block, prints what happened,
-// and closes.
+// inline script that the security policy must block and a navigation away
+// from the page that must be refused, prints what happened, and closes.
 constexpr const char* SMOKE_TEST_SCRIPT = R"(
     const channel = window.webkit.messageHandlers.vantrel;
     const status = await channel.postMessage(JSON.stringify({command: "get_system_status", args: {}}));
@@ -128,8 +128,11 @@ constexpr const char* SMOKE_TEST_SCRIPT = R"(
     const inline = document.createElement("script");
     inline.textContent = "window.inlineRan = true";
     document.head.append(inline);
-    return ["title: " + document.title, "status: " + status, "rejection: " + rejection,
-            "blocked: " + await blocked + (window.inlineRan ? " but ran" : "")].join("\n");
+    const policy = await blocked + (window.inlineRan ? " but ran" : "");
+    location.assign("https://example.invalid/");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return ["title: " + document.title, "status: " + status, "rejection: " + rejection, "blocked: " + policy,
+            "location: " + location.href].join("\n");
 )";
 
 void on_smoke_test_answer(GObject* view, GAsyncResult* result, gpointer data) {

@@ -56,4 +56,5 @@ TEST(Window, OpensThePageAndAnswersOneCallUnderXvfb) {
         << output;
     EXPECT_NE(output.find("rejection: unknown command `Get_System_Status`"), std::string::npos) << output;
     EXPECT_NE(output.find("blocked: script-src-elem\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("location: app://vantrel/index.html"), std::string::npos) << output;
 }

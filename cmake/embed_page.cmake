@@ -3,7 +3,9 @@
 #
 # Inputs: PAGE_DIR (the built page), DEFAULT_PAGE_DIR (page/dist),
 # PAGE_SOURCE_DIR (page/), STUB_DIR (the stand-in page), NPM (may be empty),
-# OUTPUT (the C++ file to write).
+# OUTPUT (the C++ file to write). The files are copied beside OUTPUT first, so
+# that the compiler always finds what was embedded even if the page folder
+# changes later.
 
 function(run_npm)
   execute_process(COMMAND "${NPM}" ${ARGN}
@@ -44,7 +46,12 @@ if(NOT EXISTS "${page_dir}/index.html")
   message(FATAL_ERROR "the page folder ${page_dir} has no index.html")
 endif()
 
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${page_dir}" "${page_dir}/*")
+get_filename_component(output_dir "${OUTPUT}" DIRECTORY)
+set(copy_dir "${output_dir}/page")
+file(REMOVE_RECURSE "${copy_dir}")
+file(COPY "${page_dir}/" DESTINATION "${copy_dir}")
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${copy_dir}" "${copy_dir}/*")
 list(FILTER files EXCLUDE REGEX "(^|/)\\.")  # hidden files such as .DS_Store
 list(SORT files)
 
@@ -52,7 +59,7 @@ set(assembly "")
 set(entries "")
 set(index 0)
 foreach(file IN LISTS files)
-  quote("${page_dir}/${file}" absolute)
+  quote("${copy_dir}/${file}" absolute)
   quote("${file}" name)
   string(APPEND assembly
     "    .balign 16\n"

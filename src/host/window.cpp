@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "host/cli.h"
@@ -174,7 +175,8 @@ WebKitWebView* new_page_view(Shell& shell) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, CALL_CHANNEL, nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::vantrel", G_CALLBACK(on_page_call), &shell);
+    std::string signal = std::string("script-message-with-reply-received::") + CALL_CHANNEL;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_page_call), &shell);
 
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
@@ -186,7 +188,7 @@ WebKitWebView* new_page_view(Shell& shell) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int vantrel_run_window() {
+extern "C" int vantrel_run_window() {
     if (!gtk_init_check(nullptr, nullptr)) return report_failed_start("the display could not be opened");
     Shell shell;
     WebKitWebView* view = new_page_view(shell);

@@ -3,23 +3,21 @@
 #include <iostream>
 
 #include "host/command_table.h"
-
-namespace {
-
-Json answer_line(const Reply& reply) {
-    Json line = Json::object();
-    if (reply.kind == Reply::Kind::ok) line["ok"] = reply.value;
-    else line["error"] = reply.message;
-    return line;
-}
-
-}  // namespace
+#include "host/page_calls.h"
 
 void print_help(std::ostream& out) {
     out << "Vantrel Studio - a local-first workspace for literature reviews\n"
            "\n"
            "Usage:\n"
-           "  vantrel-studio                     open the window (browser mode when there is no display)\n"
+           "  vantrel-studio                     open the window; without a display (no DISPLAY or\n"
+           "                                     WAYLAND_DISPLAY) serve the page in browser mode\n"
+           "  vantrel-studio --browser [--port N] [--dialog-answers FILE]\n"
+           "                                     serve the page on 127.0.0.1 (a free port unless N is\n"
+           "                                     given) and print its address with this launch's\n"
+           "                                     access token; open that address in a web browser.\n"
+           "                                     Ctrl+C stops it. FILE (for tests) holds a JSON array\n"
+           "                                     of answers given in turn to the file dialogs: a list\n"
+           "                                     of paths, a path, or null for a cancelled dialog\n"
            "  vantrel-studio call COMMAND [JSON] run one command with a JSON object of arguments;\n"
            "                                     prints the JSON result and exits 0, or prints the\n"
            "                                     failure sentence on stderr and exits 1; an unknown\n"
@@ -32,6 +30,11 @@ void print_help(std::ostream& out) {
            "  vantrel-studio --help              show this text\n"
            "\n"
            "VANTREL_DATA_DIR overrides the per-user data folder.\n";
+}
+
+int report_failed_start(std::string_view reason) {
+    std::cerr << "Vantrel Studio failed to start\n" << reason << '\n';
+    return 1;
 }
 
 int run_call(const std::vector<std::string>& args) {
@@ -69,7 +72,7 @@ int run_batch(std::istream& in, std::ostream& out) {
             if (args.is_null()) args = Json::object();
             reply = command_table().dispatch((*request)["command"].get<std::string>(), args);
         }
-        out << dump_json(answer_line(reply)) << '\n';
+        out << dump_json(reply_line(reply)) << '\n';
         out.flush();
     }
     return 0;

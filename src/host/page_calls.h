@@ -1,0 +1,63 @@
+#pragma once
+// What the window and browser mode share: decoding one call from the page and
+// running the page's calls in order away from the thread that draws the page.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "host/arguments.h"
+
+struct PageCall {
+    std::string command;
+    Json args;
+};
+
+// Reads `{"command":NAME,"args":{...}}`; a missing or null args is an empty object.
+Result<PageCall> decode_page_call(std::string_view text);
+
+// `{"ok":RESULT}` or `{"error":SENTENCE}`.
+Json reply_line(const Reply& reply);
+
+// The two file-dialog calls are answered by the window or browser mode itself,
+// never by the command table.
+bool is_dialog_call(std::string_view command);
+
+struct _GMainContext;
+
+// Runs commands one at a time, in the order they were submitted, on one worker
+// thread, so a long import or export never freezes the window. Each reply is
+// handed to its callback on the main context of the thread that submitted it.
+class CommandQueue {
+public:
+    using Done = std::function<void(Reply)>;
+
+    CommandQueue();
+    // Runs the calls already queued to the end (they may write what the user
+    // asked for), then stops the worker.
+    ~CommandQueue();
+    CommandQueue(const CommandQueue&) = delete;
+    CommandQueue& operator=(const CommandQueue&) = delete;
+
+    void submit(PageCall call, Done done);
+
+private:
+    struct Job {
+        PageCall call;
+        Done done;
+        _GMainContext* context;
+    };
+
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread worker_;
+};

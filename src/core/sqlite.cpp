@@ -122,22 +122,6 @@ Result<Statement> Database::prepare(std::string_view sql) {
 
 bool Database::is_autocommit() const { return sqlite3_get_autocommit(connection_) != 0; }
 
-Status Database::enable_write_ahead_log() {
-    // The pragma answers with the mode now in force; a file that cannot use
-    // the log (an in-memory database, for one) quietly keeps its old mode.
-    Statement pragma = TRY(prepare("PRAGMA journal_mode = WAL"));
-    if (!TRY(pragma.step())) return fail("the journal mode was not reported");
-    std::string mode = TRY(pragma.column_text(0));
-    if (mode != "wal") return fail("the journal mode stayed " + mode);
-    return {};
-}
-
-Status Database::checkpoint() {
-    int code = sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-    if (code != SQLITE_OK) return last_error();
-    return {};
-}
-
 // ---- Transaction ----
 
 Result<Transaction> Transaction::begin(Database& database) {

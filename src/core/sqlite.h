@@ -97,12 +97,6 @@ public:
     // False while an explicit transaction is open on this connection.
     bool is_autocommit() const;
 
-    // Write-ahead logging is stored in the file, so every later connection uses it too.
-    Status enable_write_ahead_log();
-    // Copies the whole log into the database file and empties it, so that the
-    // file is complete on its own.
-    Status checkpoint();
-
 private:
     explicit Database(sqlite3* connection) : connection_(connection) {}
     std::unexpected<Failure> last_error() const;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -31,25 +31,25 @@ TEST(AtomicFile, ReplacesOrRefusesAnExistingFileAndNeverLeavesItsTemporaryFile) 
         {AtomicFile::Existing::refuse, true, false, "old"},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
-        if (c.file_there) write_bytes(folder / "out.csv", "old");
-        EXPECT_EQ(write_all(folder / "out.csv", c.existing, "new").has_value(), c.succeeds);
-        EXPECT_EQ(read_bytes(folder / "out.csv"), c.content_after);
-        EXPECT_FALSE(fs::exists(folder / "out.csv.creating"));
+        TempDir folder;
+        if (c.file_there) write_bytes(folder.path() / "out.csv", "old");
+        EXPECT_EQ(write_all(folder.path() / "out.csv", c.existing, "new").has_value(), c.succeeds);
+        EXPECT_EQ(read_bytes(folder.path() / "out.csv"), c.content_after);
+        EXPECT_FALSE(fs::exists(folder.path() / "out.csv.creating"));
     }
 }
 
 TEST(AtomicFile, NothingAppearsUntilMovedIntoPlace) {
-    TempFolder folder;
-    write_bytes(folder / "out.csv.creating", "leftover of an earlier crash");
+    TempDir folder;
+    write_bytes(folder.path() / "out.csv.creating", "leftover of an earlier crash");
     {
-        auto file = AtomicFile::create(folder / "out.csv", folder / "out.csv.creating", AtomicFile::Existing::refuse);
+        auto file = AtomicFile::create(folder.path() / "out.csv", folder.path() / "out.csv.creating", AtomicFile::Existing::refuse);
         ASSERT_TRUE(file);
         std::string row(100000, 'x');  // more than one buffer's worth
         ASSERT_TRUE(file->write(row));
         ASSERT_TRUE(file->finish());
-        EXPECT_EQ(fs::file_size(folder / "out.csv.creating"), row.size());
-        EXPECT_FALSE(fs::exists(folder / "out.csv"));
+        EXPECT_EQ(fs::file_size(folder.path() / "out.csv.creating"), row.size());
+        EXPECT_FALSE(fs::exists(folder.path() / "out.csv"));
     }
     // Dropped before it was moved into place: the temporary file goes too.
     EXPECT_TRUE(fs::is_empty(folder.path()));

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ int64_t count_rows(Database& database, std::string_view table) {
 }  // namespace
 
 TEST(Sqlite, TypedReadsReportDamagedValuesInsteadOfConverting) {
-    TempFolder folder;
-    Database database = open_database(folder / "test.db");
+    TempDir folder;
+    Database database = open_database(folder.path() / "test.db");
     auto row = database.prepare("SELECT 5000000000, -1, 2020, '2020', NULL, 2.5, x'41'");
     ASSERT_TRUE(row);
     ASSERT_TRUE(row->step().value_or(false));
@@ -65,8 +65,8 @@ TEST(Sqlite, TypedReadsReportDamagedValuesInsteadOfConverting) {
 }
 
 TEST(Sqlite, BindsPositionalParametersOfEveryKind) {
-    TempFolder folder;
-    Database database = open_database(folder / "test.db");
+    TempDir folder;
+    Database database = open_database(folder.path() / "test.db");
     auto statement = database.prepare("SELECT ?1, ?2, ?3, ?4 IS NULL, ?5 IS NULL, ?6");
     ASSERT_TRUE(statement);
     EXPECT_TRUE(statement->bind(1, std::string_view("caf\u00E9")));
@@ -86,8 +86,8 @@ TEST(Sqlite, BindsPositionalParametersOfEveryKind) {
 }
 
 TEST(Sqlite, TransactionRollsBackOnEveryFailurePath) {
-    TempFolder folder;
-    Database database = open_database(folder / "test.db");
+    TempDir folder;
+    Database database = open_database(folder.path() / "test.db");
     ASSERT_TRUE(database.execute(
         "PRAGMA foreign_keys = ON;"
         "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
@@ -134,25 +134,8 @@ TEST(Sqlite, TransactionRollsBackOnEveryFailurePath) {
     EXPECT_EQ(count_rows(database, "parent"), 1);
 }
 
-TEST(Sqlite, WriteAheadLogIsStoredInTheFileAndCheckpointEmptiesIt) {
-    TempFolder folder;
-    {
-        Database database = open_database(folder / "test.db");
-        ASSERT_TRUE(database.enable_write_ahead_log());
-        ASSERT_TRUE(database.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1);"));
-        EXPECT_GT(std::filesystem::file_size(folder / "test.db-wal"), 0u);
-        ASSERT_TRUE(database.checkpoint());
-        EXPECT_EQ(std::filesystem::file_size(folder / "test.db-wal"), 0u);
-    }
-    Database reopened = open_database(folder / "test.db");
-    auto mode = reopened.prepare("PRAGMA journal_mode");
-    ASSERT_TRUE(mode && mode->step().value_or(false));
-    EXPECT_EQ(mode->column_text(0), "wal");
-    EXPECT_EQ(count_rows(reopened, "t"), 1);
-}
-
 TEST(Sqlite, RelativeNameThatLooksLikeAUriIsStillAFileName) {
-    TempFolder folder;
+    TempDir folder;
     auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     {
@@ -161,5 +144,5 @@ TEST(Sqlite, RelativeNameThatLooksLikeAUriIsStillAFileName) {
         EXPECT_TRUE(database->execute("CREATE TABLE t (x)"));
     }
     std::filesystem::current_path(previous);
-    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "file:x.db?mode=memory"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "file:x.db?mode=memory"));
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/command_table.h"
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -19,8 +19,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
 }  // namespace
 
 TEST(Files, TextFileStartsWithAByteOrderMarkAndReplacesAnOlderFile) {
-    TempFolder folder;
-    auto path = (folder / "table.csv").string();
+    TempDir folder;
+    auto path = (folder.path() / "table.csv").string();
     write_bytes(path, "an older and longer file");
 
     Reply reply = call("write_text_file", {{"path", path}, {"contents", "abc"}});
@@ -31,8 +31,8 @@ TEST(Files, TextFileStartsWithAByteOrderMarkAndReplacesAnOlderFile) {
 }
 
 TEST(Files, BinaryFileHoldsExactlyTheBytes) {
-    TempFolder folder;
-    auto path = (folder / "figure.png").string();
+    TempDir folder;
+    auto path = (folder.path() / "figure.png").string();
     Reply reply = call("write_binary_file", {{"path", path}, {"bytes", {137, 80, 0, 255, 13, 10}}});
     EXPECT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
     EXPECT_EQ(read_bytes(path), std::string("\x89P\0\xFF\r\n", 6));
@@ -41,28 +41,28 @@ TEST(Files, BinaryFileHoldsExactlyTheBytes) {
 }
 
 TEST(Files, LinkAtTheChosenNameIsWrittenThrough) {
-    TempFolder folder;
-    write_bytes(folder / "target.txt", "old");
-    fs::create_symlink(folder / "target.txt", folder / "link.txt");
-    EXPECT_EQ(call("write_text_file", {{"path", (folder / "link.txt").string()}, {"contents", "new"}}).kind,
+    TempDir folder;
+    write_bytes(folder.path() / "target.txt", "old");
+    fs::create_symlink(folder.path() / "target.txt", folder.path() / "link.txt");
+    EXPECT_EQ(call("write_text_file", {{"path", (folder.path() / "link.txt").string()}, {"contents", "new"}}).kind,
               Reply::Kind::ok);
-    EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
-    EXPECT_EQ(read_bytes(folder / "target.txt"), "\xEF\xBB\xBF" "new");
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.txt"));
+    EXPECT_EQ(read_bytes(folder.path() / "target.txt"), "\xEF\xBB\xBF" "new");
 }
 
 TEST(Files, UnwritablePlacesFailWithTheirSentence) {
-    TempFolder folder;
-    fs::create_directory(folder / "a folder");
+    TempDir folder;
+    fs::create_directory(folder.path() / "a folder");
     struct Case {
         const char* command;
         fs::path path;
         const char* sentence;
     };
     const Case cases[] = {
-        {"write_text_file", folder / "missing" / "table.csv", "Choose a folder that exists."},
-        {"write_binary_file", folder / "missing" / "figure.png", "The image could not be saved there."},
-        {"write_text_file", folder / "a folder", "The file could not be saved there."},
-        {"write_binary_file", folder / "a folder", "The image could not be saved there."},
+        {"write_text_file", folder.path() / "missing" / "table.csv", "Choose a folder that exists."},
+        {"write_binary_file", folder.path() / "missing" / "figure.png", "The image could not be saved there."},
+        {"write_text_file", folder.path() / "a folder", "The file could not be saved there."},
+        {"write_binary_file", folder.path() / "a folder", "The image could not be saved there."},
     };
     for (const Case& c : cases) {
         Json args = {{"path", c.path.string()}};
@@ -73,5 +73,5 @@ TEST(Files, UnwritablePlacesFailWithTheirSentence) {
         EXPECT_EQ(reply.message, c.sentence) << c.path;
     }
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"a folder"});
-    EXPECT_TRUE(fs::is_empty(folder / "a folder"));
+    EXPECT_TRUE(fs::is_empty(folder.path() / "a folder"));
 }

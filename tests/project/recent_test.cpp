@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "host/command_table.h"
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,13 +15,13 @@ namespace {
 
 class RecentProjects : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("VANTREL_DATA_DIR", (folder / "data").c_str(), 1); }
+    void SetUp() override { setenv("VANTREL_DATA_DIR", (folder.path() / "data").c_str(), 1); }
 
-    fs::path registry() const { return folder / "data" / "recent-projects.json"; }
+    fs::path registry() const { return folder.path() / "data" / "recent-projects.json"; }
 
     // A folder that passes for a complete project.
     fs::path make_project(std::string_view name, std::string_view metadata) const {
-        fs::path project = folder / name;
+        fs::path project = folder.path() / name;
         fs::create_directories(project);
         write_bytes(project / "metadata.json", metadata);
         write_bytes(project / "dataset.db", "");
@@ -46,14 +46,14 @@ protected:
         return out;
     }
 
-    TempFolder folder;
+    TempDir folder;
 };
 
 }  // namespace
 
 TEST_F(RecentProjects, MissingRegistryIsAnEmptyListAndIsNotCreated) {
     EXPECT_EQ(ok("list_recent_projects"), Json::array());
-    EXPECT_FALSE(fs::exists(folder / "data"));
+    EXPECT_FALSE(fs::exists(folder.path() / "data"));
 }
 
 TEST_F(RecentProjects, RegisteringPutsTheProjectFirstAndReplacesItsIdentifierOrPath) {
@@ -84,12 +84,12 @@ TEST_F(RecentProjects, RegisteringPutsTheProjectFirstAndReplacesItsIdentifierOrP
     // The file holds the same list, indented by two spaces, without a final line feed.
     EXPECT_EQ(read_bytes(registry()), copied.dump(2));
     EXPECT_EQ(ok("list_recent_projects"), copied);
-    EXPECT_FALSE(fs::exists(folder / "data" / "recent-projects.json.tmp"));
+    EXPECT_FALSE(fs::exists(folder.path() / "data" / "recent-projects.json.tmp"));
 }
 
 TEST_F(RecentProjects, LinkedPathIsStoredResolvedAndForgottenOnlyByThatPath) {
     fs::path real = make_project("Real.vantrel", R"({"projectId":"id-real"})");
-    fs::path link = folder / "Link.vantrel";
+    fs::path link = folder.path() / "Link.vantrel";
     fs::create_directory_symlink(real, link);
     std::string resolved = fs::canonical(real).string();
 
@@ -117,13 +117,13 @@ TEST_F(RecentProjects, IncompleteOrUnreadableProjectsAreRefusedAndTheListIsUntou
     ok("register_recent_project", {{"projectPath", complete.string()}});
     std::string before = read_bytes(registry());
 
-    fs::path no_database = folder / "NoDatabase.vantrel";
+    fs::path no_database = folder.path() / "NoDatabase.vantrel";
     fs::create_directories(no_database);
     write_bytes(no_database / "metadata.json", R"({"projectId":"id-2"})");
-    fs::path no_metadata = folder / "NoMetadata.vantrel";
+    fs::path no_metadata = folder.path() / "NoMetadata.vantrel";
     fs::create_directories(no_metadata);
     write_bytes(no_metadata / "dataset.db", "");
-    fs::path plain_file = folder / "File.vantrel";
+    fs::path plain_file = folder.path() / "File.vantrel";
     write_bytes(plain_file, "");
 
     struct Case {
@@ -133,7 +133,7 @@ TEST_F(RecentProjects, IncompleteOrUnreadableProjectsAreRefusedAndTheListIsUntou
     const Case cases[] = {
         {no_database, "Only a complete .vantrel project can be added to Recent Projects."},
         {plain_file, "Only a complete .vantrel project can be added to Recent Projects."},
-        {folder / "Missing.vantrel", "Only a complete .vantrel project can be added to Recent Projects."},
+        {folder.path() / "Missing.vantrel", "Only a complete .vantrel project can be added to Recent Projects."},
         {no_metadata, "The project metadata could not be read."},
         {make_project("Text.vantrel", "not json"), "The project metadata is damaged."},
         {make_project("Array.vantrel", "[]"), "The project identifier is missing."},
@@ -148,7 +148,7 @@ TEST_F(RecentProjects, IncompleteOrUnreadableProjectsAreRefusedAndTheListIsUntou
 
 TEST_F(RecentProjects, DamagedRegistryFailsEveryCommandAndIsLeftAlone) {
     fs::path project = make_project("P.vantrel", R"({"projectId":"id-p"})");
-    fs::create_directories(folder / "data");
+    fs::create_directories(folder.path() / "data");
     for (std::string_view damaged : {"{}", "not json", R"([{"projectId":1}])",
                                      R"([{"projectId":"a","projectName":"b","projectPath":"c","lastOpenedAt":"d","available":"yes"}])"}) {
         write_bytes(registry(), damaged);
@@ -161,7 +161,7 @@ TEST_F(RecentProjects, DamagedRegistryFailsEveryCommandAndIsLeftAlone) {
 }
 
 TEST_F(RecentProjects, EntryWithoutAvailabilityIsAccepted) {
-    fs::create_directories(folder / "data");
+    fs::create_directories(folder.path() / "data");
     write_bytes(registry(), R"([{"projectId":"a","projectName":"b","projectPath":"/nowhere","lastOpenedAt":"d"}])");
     Json list = ok("forget_recent_project", {{"projectPath", "/elsewhere"}});
     EXPECT_EQ(list[0]["available"], false);
@@ -170,15 +170,15 @@ TEST_F(RecentProjects, EntryWithoutAvailabilityIsAccepted) {
 
 TEST_F(RecentProjects, DataFolderThatCannotBeFoundOrMadeIsReported) {
     fs::path project = make_project("P.vantrel", R"({"projectId":"id-p"})");
-    write_bytes(folder / "a file", "");
-    setenv("VANTREL_DATA_DIR", (folder / "a file" / "data").c_str(), 1);
+    write_bytes(folder.path() / "a file", "");
+    setenv("VANTREL_DATA_DIR", (folder.path() / "a file" / "data").c_str(), 1);
     EXPECT_EQ(failure("register_recent_project", {{"projectPath", project.string()}}),
               "Vantrel could not create its local settings folder.");
 
     unsetenv("VANTREL_DATA_DIR");
-    setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder.path() / "xdg").c_str(), 1);
     ok("register_recent_project", {{"projectPath", project.string()}});
-    EXPECT_TRUE(fs::is_regular_file(folder / "xdg" / "com.vantrel.studio" / "recent-projects.json"));
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "xdg" / "com.vantrel.studio" / "recent-projects.json"));
 
     unsetenv("XDG_DATA_HOME");
     std::string home = getenv("HOME") ? getenv("HOME") : "";
@@ -194,16 +194,16 @@ TEST_F(RecentProjects, WriterKilledMidWayLeavesACompleteRegistry) {
     for (int i = 0; i < 4000; ++i) {
         list.push_back({{"projectId", "id-" + std::to_string(i)},
                         {"projectName", "Project " + std::to_string(i)},
-                        {"projectPath", (folder / ("P" + std::to_string(i) + ".vantrel")).string()},
+                        {"projectPath", (folder.path() / ("P" + std::to_string(i) + ".vantrel")).string()},
                         {"lastOpenedAt", "2026-03-01T09:30:00+00:00"},
                         {"available", false}});
     }
-    fs::create_directories(folder / "data");
+    fs::create_directories(folder.path() / "data");
     write_bytes(registry(), list.dump(2));
     fs::path project = make_project("Busy.vantrel", R"({"projectId":"id-busy"})");
 
     // Each kill waits until a write is under way, then lets it run a little further.
-    fs::path temporary = folder / "data" / "recent-projects.json.tmp";
+    fs::path temporary = folder.path() / "data" / "recent-projects.json.tmp";
     for (int extra_us : {0, 200, 1000, 3000, 10000, 30000}) {
         fs::remove(temporary);
         pid_t child = fork();

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "support/temp_folder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ constexpr std::string_view kVersionFourFixture = R"sql(
 }  // namespace
 
 TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
-    TempFolder folder;
-    Database database = open_database(folder / "dataset.db");
+    TempDir folder;
+    Database database = open_database(folder.path() / "dataset.db");
     EXPECT_EQ(current_version(database), 0);
     EXPECT_EQ(migrate(database), 7);
 
@@ -89,8 +89,8 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
 }
 
 TEST(Migrations, VersionFourRunsOnlyTheLaterSteps) {
-    TempFolder folder;
-    Database database = open_database(folder / "dataset.db");
+    TempDir folder;
+    Database database = open_database(folder.path() / "dataset.db");
     ASSERT_TRUE(database.execute(kVersionFourFixture));
 
     EXPECT_EQ(migrate(database), 7);
@@ -105,8 +105,8 @@ TEST(Migrations, VersionFourRunsOnlyTheLaterSteps) {
 }
 
 TEST(Migrations, FailingStepKeepsTheEarlierStepsAndNothingOfItself) {
-    TempFolder folder;
-    Database database = open_database(folder / "dataset.db");
+    TempDir folder;
+    Database database = open_database(folder.path() / "dataset.db");
     ASSERT_TRUE(database.execute(kVersionFourFixture));
     // The third statement of step 5 adds this column again and fails after the first two succeeded.
     ASSERT_TRUE(database.execute("ALTER TABLE papers ADD COLUMN excluded_by_user INTEGER"));
@@ -121,15 +121,16 @@ TEST(Migrations, FailingStepKeepsTheEarlierStepsAndNothingOfItself) {
 
 TEST(Migrations, NewerDatabaseIsRefusedAndLeftByteForByte) {
     for (bool write_ahead_log : {false, true}) {
-        TempFolder folder;
-        auto file = folder / "dataset.db";
+        TempDir folder;
+        auto file = folder.path() / "dataset.db";
         {
             Database database = open_database(file);
-            if (write_ahead_log) ASSERT_TRUE(database.enable_write_ahead_log());
+            if (write_ahead_log) ASSERT_TRUE(database.execute("PRAGMA journal_mode = WAL;"));
             ASSERT_TRUE(database.execute(kVersionFourFixture));
             ASSERT_TRUE(database.execute("INSERT INTO schema_migrations VALUES (9, 'later')"));
         }
         std::string before = read_bytes(file);
+        ASSERT_EQ(before.at(18), write_ahead_log ? 2 : 1);  // the header's file format version
 
         {
             Database database = open_database(file);
@@ -139,14 +140,14 @@ TEST(Migrations, NewerDatabaseIsRefusedAndLeftByteForByte) {
                       "This project was created by a newer version of Vantrel Studio. Update the app to open it.");
         }
         EXPECT_EQ(read_bytes(file), before) << (write_ahead_log ? "write-ahead log" : "rollback journal");
-        EXPECT_FALSE(std::filesystem::exists(folder / "dataset.db-wal"));
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "dataset.db-wal"));
     }
 }
 
 TEST(Migrations, FileThatIsNotADatabaseCannotPrepareItsHistory) {
-    TempFolder folder;
-    write_bytes(folder / "dataset.db", "this is not a database, just some text that is long enough to look like one");
-    Database database = open_database(folder / "dataset.db");
+    TempDir folder;
+    write_bytes(folder.path() / "dataset.db", "this is not a database, just some text that is long enough to look like one");
+    Database database = open_database(folder.path() / "dataset.db");
     auto result = migrate(database);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().sentence, "The project version history could not be prepared.");

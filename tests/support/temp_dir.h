@@ -2,6 +2,7 @@
 // A fresh folder per test, removed afterwards, with helpers to write files into it.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,15 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+inline void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 inline std::filesystem::path sample_path(const std::string& name) {
     return std::filesystem::path(VANTREL_SAMPLES_DIR) / name;

@@ -8,7 +8,6 @@
 
 #include "commands/project/metadata.h"
 #include "commands/schema/migrations.h"
-#include "core/atomic_file.h"
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/text.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/read_file.h"
 #include "core/text.h"
 
 namespace {
@@ -144,7 +145,7 @@ std::vector<BibEntry> parse_bibtex_text(std::string_view text) {
 
 Result<std::vector<BibEntry>> parse_bibtex(const std::filesystem::path& path) {
     const std::string file = display_name(path);
-    auto bytes = read_whole_file(path);
+    auto bytes = read_file(path);
     if (!bytes) return fail(file + " could not be read.");
     std::string text = std::move(*bytes);
     make_utf8_lossy(text);

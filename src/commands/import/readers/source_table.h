@@ -45,6 +45,3 @@ std::string lowercase_extension(const std::filesystem::path& path);
 
 // The last path component when it exists and is UTF-8, else "export".
 std::string display_name(const std::filesystem::path& path);
-
-// Reads a whole file; nothing when it cannot be opened or read.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);

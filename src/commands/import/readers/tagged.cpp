@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/read_file.h"
 #include "core/text.h"
 
 namespace {
@@ -49,7 +50,7 @@ struct OpenRecord {
 }  // namespace
 
 Result<bool> looks_tagged(const std::filesystem::path& path) {
-    auto bytes = read_whole_file(path);
+    auto bytes = read_file(path);
     if (!bytes) return fail(display_name(path) + " could not be read.");
     // Only the first 40 lines are examined; a bad byte there becomes U+FFFD, which changes no answer.
     int examined = 0, tag_lines = 0;
@@ -118,7 +119,7 @@ std::vector<TaggedEntry> parse_tagged_text(std::string_view text) {
 
 Result<std::vector<TaggedEntry>> parse_wos_tagged(const std::filesystem::path& path) {
     const std::string file = display_name(path);
-    auto bytes = read_whole_file(path);
+    auto bytes = read_file(path);
     if (!bytes) return fail(file + " could not be read.");
     std::string text = std::move(*bytes);
     make_utf8_lossy(text);

@@ -9,6 +9,7 @@
 #include "commands/import/readers/delimited.h"
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/workbook.h"
+#include "core/file_bytes.h"
 #include "core/text.h"
 
 namespace {
@@ -65,12 +66,9 @@ std::string cell_for(const std::vector<std::string>& cells, const FieldMap& map,
     return trimmed(cells[*position]);
 }
 
-size_t bibtex_mapped_fields(const std::vector<BibEntry>& entries) {
-    std::set<std::string_view> names;
-    for (const auto& entry : entries) {
-        for (const auto& [name, value] : entry.fields) names.insert(name);
-    }
-    auto has = [&](std::string_view name) { return names.contains(name); };
+// Which of the seven core fields a BibTeX file holds, over the field names of all its entries.
+size_t bibtex_mapped_fields(const std::set<std::string>& names) {
+    auto has = [&](const char* name) { return names.contains(name); };
     return size_t{has("title")} + has("author") + has("year") + has("doi") + has("issn") +
            (has("journal") || has("booktitle")) + (has("times-cited") || has("note"));
 }
@@ -237,17 +235,36 @@ SourceRecord record_from_bibtex(BibEntry&& entry) {
 
 // What is left to stream after opening.
 struct SourceFile::Pending {
-    std::unique_ptr<DelimitedReader> reader;  // delimited: rows still to read
+    enum class Kind { delimited, workbook, tagged, bibtex } kind;
+    std::unique_ptr<DelimitedReader> reader;  // delimited: the rows after the header
     std::shared_ptr<const TableHeader> header;
     FieldMap map;
-    std::vector<SourceRow> rows;          // workbook
-    std::vector<TaggedEntry> tagged;      // tagged plain text
-    std::vector<BibEntry> bibtex;         // BibTeX
+    std::vector<SourceRow> rows;      // workbook
+    std::filesystem::path path;       // tagged: read again, in chunks, as it is streamed
+    std::optional<FileBytes> bytes;   // BibTeX: the whole file
+    std::string repaired;             // the same with bad UTF-8 replaced, when it had any
+
+    std::string_view text() const { return bytes ? bytes->bytes() : std::string_view(repaired); }
 };
 
 SourceFile::SourceFile(SourceFile&&) noexcept = default;
 SourceFile& SourceFile::operator=(SourceFile&&) noexcept = default;
 SourceFile::~SourceFile() = default;
+
+namespace {
+
+// Tagged and BibTeX files are read whole; their entries are parsed as they are streamed.
+Status read_text_file(SourceFile::Pending& pending, const std::filesystem::path& path, const std::string& file) {
+    pending.bytes = FileBytes::read(path);
+    if (!pending.bytes) return fail(file + " could not be read.");
+    if (!is_valid_utf8(pending.bytes->bytes())) {
+        pending.repaired = utf8_lossy(pending.bytes->bytes());
+        pending.bytes.reset();
+    }
+    return {};
+}
+
+}  // namespace
 
 Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const ColumnMapping& mapping) {
     std::error_code ec;
@@ -261,13 +278,20 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
 
     const SourceKind kind = source_kind(path);
     if (kind == SourceKind::bibtex) {
-        pending.bibtex = TRY(parse_bibtex(path));
+        pending.kind = Pending::Kind::bibtex;
+        TRY_VOID(read_text_file(pending, path, file.file_name_));
+        bool any = false;
+        for_each_bibtex_entry(pending.text(), [&](BibEntry&&) { return !(any = true); });
+        if (!any) return fail(file.file_name_ + " contains no readable BibTeX entries.");
         file.source_format_ = "BibTeX";
-        file.mapped_fields_ = bibtex_mapped_fields(pending.bibtex);
         return file;
     }
     if (kind == SourceKind::tab_or_tagged && TRY(looks_tagged(path))) {
-        pending.tagged = TRY(parse_wos_tagged(path));
+        pending.kind = Pending::Kind::tagged;
+        pending.path = path;
+        bool any = false;
+        TRY_VOID(for_each_tagged_entry_in_file(path, [&](TaggedEntry&&) { return !(any = true); }));
+        if (!any) return std::unexpected(no_tagged_records(path));
         file.source_format_ = "Web of Science plain text";
         file.mapped_fields_ = kCoreFieldCount;
         return file;
@@ -275,11 +299,13 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
 
     std::vector<std::string> headers;
     if (kind == SourceKind::workbook) {
+        pending.kind = Pending::Kind::workbook;
         SourceTable table = TRY(read_workbook(path));
         headers = std::move(table.headers);
         pending.rows = std::move(table.rows);
         file.source_format_ = "Excel workbook";
     } else {
+        pending.kind = Pending::Kind::delimited;
         const char delimiter = kind == SourceKind::tab_or_tagged ? '\t' : ',';
         pending.reader = DelimitedReader::open(path, delimiter);
         if (!pending.reader) return fail(file.file_name_ + " could not be read. Re-export it and try again.");
@@ -297,28 +323,46 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
 
 Status SourceFile::for_each_record(const RecordSink& sink) {
     Pending& pending = *pending_;
-    if (pending.reader) {
-        std::vector<std::string> cells;
-        for (uint64_t number = 2;; ++number) {
-            auto next = pending.reader->next(cells);
-            if (next == DelimitedReader::Next::end) break;
-            if (next != DelimitedReader::Next::record) {
-                return fail(file_name_ + ": row " + std::to_string(number) + " is damaged. Re-export the file and try again.");
+    Status status;
+    switch (pending.kind) {
+        case Pending::Kind::delimited: {
+            std::vector<std::string> cells;
+            for (uint64_t number = 2;; ++number) {
+                auto next = pending.reader->next(cells);
+                if (next == DelimitedReader::Next::end) break;
+                if (next != DelimitedReader::Next::record) {
+                    return fail(file_name_ + ": row " + std::to_string(number) +
+                                " is damaged. Re-export the file and try again.");
+                }
+                TRY_VOID(sink(extract_row(std::move(cells), number, pending.map, pending.header)));
+                cells.clear();
             }
-            TRY_VOID(sink(extract_row(std::move(cells), number, pending.map, pending.header)));
-            cells.clear();
+            break;
         }
-        pending.reader.reset();
+        case Pending::Kind::workbook:
+            for (auto& row : pending.rows) {
+                TRY_VOID(sink(extract_row(std::move(row.cells), row.number, pending.map, pending.header)));
+            }
+            break;
+        case Pending::Kind::tagged:
+            TRY_VOID(for_each_tagged_entry_in_file(pending.path, [&](TaggedEntry&& entry) {
+                status = sink(record_from_tagged(std::move(entry)));
+                return status.has_value();
+            }));
+            break;
+        case Pending::Kind::bibtex: {
+            std::set<std::string> names;
+            for_each_bibtex_entry(pending.text(), [&](BibEntry&& entry) {
+                for (const auto& field : entry.fields) names.insert(field.first);
+                status = sink(record_from_bibtex(std::move(entry)));
+                return status.has_value();
+            });
+            mapped_fields_ = bibtex_mapped_fields(names);
+            break;
+        }
     }
-    for (auto& row : pending.rows) {
-        TRY_VOID(sink(extract_row(std::move(row.cells), row.number, pending.map, pending.header)));
-    }
-    for (auto& entry : pending.tagged) TRY_VOID(sink(record_from_tagged(std::move(entry))));
-    for (auto& entry : pending.bibtex) TRY_VOID(sink(record_from_bibtex(std::move(entry))));
-    pending.rows.clear();
-    pending.tagged.clear();
-    pending.bibtex.clear();
-    return {};
+    pending_.reset();  // a source is streamed once
+    return status;
 }
 
 Result<ParsedFile> parse_source_file_mapped(const std::filesystem::path& path, const ColumnMapping& mapping) {

@@ -73,6 +73,7 @@ public:
 
     const std::string& file_name() const { return file_name_; }
     const std::string& source_format() const { return source_format_; }
+    // For BibTeX files known only once the records were streamed.
     size_t mapped_fields() const { return mapped_fields_; }
 
     // Hands every record to `sink` in file order; stops at the first failure
@@ -85,8 +86,11 @@ public:
 
 private:
     SourceFile() = default;
-    struct Pending;  // what is left to stream: an open delimited reader, or rows or entries already read
 
+public:
+    struct Pending;  // what is left to stream: an open delimited reader, workbook rows, or a file's text
+
+private:
     std::string file_name_;
     std::string source_format_;
     size_t mapped_fields_ = 0;

@@ -113,8 +113,8 @@ size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
 
 }  // namespace
 
-std::vector<BibEntry> parse_bibtex_text(std::string_view text) {
-    std::vector<BibEntry> entries;
+void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEntry&&)>& on_entry) {
+    uint64_t emitted = 0;
     size_t pos = 0;
     for (;;) {
         const void* at = std::memchr(text.data() + pos, '@', text.size() - pos);
@@ -137,9 +137,17 @@ std::vector<BibEntry> parse_bibtex_text(std::string_view text) {
         std::string_view key = trim(text.substr(pos, key_end - pos));
         if (!key.empty()) store_field(fields, "citation key", std::string(key));
         pos = read_fields(text, key_end, fields);
-        entries.push_back(BibEntry{entries.size() + 1, std::move(fields)});
-        if (pos >= text.size()) break;
+        if (!on_entry(BibEntry{++emitted, std::move(fields)})) return;
+        if (pos >= text.size()) return;
     }
+}
+
+std::vector<BibEntry> parse_bibtex_text(std::string_view text) {
+    std::vector<BibEntry> entries;
+    for_each_bibtex_entry(text, [&](BibEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    });
     return entries;
 }
 

@@ -2,6 +2,7 @@
 // BibTeX: "@type{key, name = value, ...}" entries; @string, @preamble and
 // @comment blocks are skipped.
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -10,5 +11,9 @@
 
 Result<std::vector<BibEntry>> parse_bibtex(const std::filesystem::path& path);
 
-// The same over text already in memory (valid UTF-8).
+// Hands each entry of text in memory (valid UTF-8) to `on_entry`, in file
+// order, until it answers false.
+void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEntry&&)>& on_entry);
+
+// All of them.
 std::vector<BibEntry> parse_bibtex_text(std::string_view text);

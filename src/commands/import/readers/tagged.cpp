@@ -1,9 +1,12 @@
 #include "commands/import/readers/tagged.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
-#include "core/read_file.h"
 #include "core/text.h"
 
 namespace {
@@ -15,47 +18,145 @@ bool is_tag_line(std::string_view line) {
     return line.size() > 2 && is_upper(line[0]) && (is_upper(line[1]) || is_digit(line[1])) && line[2] == ' ';
 }
 
-// Calls `on_line` for each line split at LF, without a CR directly before the LF.
+std::string_view without_cr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+// Calls `on_line` for each line of text in memory split at LF, without a CR directly before the LF.
 template <class F>
 void for_each_line(std::string_view text, F&& on_line) {
     size_t pos = 0;
-    while (pos <= text.size()) {
+    for (;;) {
         const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
         size_t end = nl ? static_cast<const char*>(nl) - text.data() : text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!on_line(line)) return;
+        if (!on_line(without_cr(text.substr(pos, end - pos)))) return;
         if (!nl) return;
         pos = end + 1;
     }
 }
 
-// The tags of one record, kept in insertion order until the record is emitted.
-struct OpenRecord {
-    OrderedFields tags;
-    std::string current_tag;  // empty until the first tag line
+// Calls `on_line` for each line of a file read in chunks, so that a large export
+// never has to sit in memory whole. Lines are split at LF as above; bad UTF-8 in
+// a line becomes U+FFFD, exactly as if the whole file had been repaired first.
+// False when the file cannot be opened or read.
+template <class F>
+bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string buffer(1 << 20, '\0');
+    std::string repaired;
+    size_t start = 0, filled = 0;
+    bool ok = true, more = true;
+    auto deliver = [&](std::string_view line) {
+        line = without_cr(line);
+        if (is_valid_utf8(line)) return on_line(line);
+        repaired = utf8_lossy(line);
+        return on_line(std::string_view(repaired));
+    };
+    while (more) {
+        // Keep the unfinished line, then read more after it.
+        if (start > 0) {
+            std::memmove(buffer.data(), buffer.data() + start, filled - start);
+            filled -= start;
+            start = 0;
+        }
+        if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
+        ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            if (!deliver(std::string_view(buffer.data(), filled))) break;
+            break;
+        }
+        size_t scan = filled;
+        filled += static_cast<size_t>(n);
+        for (;;) {
+            const void* nl = std::memchr(buffer.data() + scan, '\n', filled - scan);
+            if (!nl) break;
+            size_t end = static_cast<const char*>(nl) - buffer.data();
+            if (!deliver(std::string_view(buffer.data() + start, end - start))) {
+                more = false;
+                break;
+            }
+            start = scan = end + 1;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 
+// Builds records from lines; hands each titled one on as soon as its "ER" line is seen.
+class TaggedParser {
+public:
+    explicit TaggedParser(const std::function<bool(TaggedEntry&&)>& on_entry) : on_entry_(on_entry) {}
+
+    // False when reading should stop: after "EF", or when the receiver wants no more.
+    bool line(std::string_view raw) {
+        // Only trailing white space goes; leading white space marks a continuation.
+        std::string_view trimmed = trim(raw);
+        std::string_view line = raw.substr(0, static_cast<size_t>(trimmed.data() - raw.data()) + trimmed.size());
+        if (line.empty()) return true;
+        if (line == "ER") return end_record();
+        if (line == "EF") return false;
+        if (is_tag_line(line)) {
+            std::string_view tag = line.substr(0, 2);
+            if (tag == "FN" || tag == "VR") return true;
+            std::string_view value = trim(line.substr(3));
+            if (std::string* stored = find(tag)) {
+                stored->append("; ");
+                stored->append(value);
+            } else {
+                tags_.emplace_back(std::string(tag), std::string(value));
+            }
+            current_tag_ = tag;
+            return true;
+        }
+        if (!current_tag_.empty()) {
+            std::string* stored = find(current_tag_);
+            bool author = current_tag_ == "AU" || current_tag_ == "AF";
+            stored->append(author ? "; " : " ");
+            stored->append(trim(line));
+        }
+        return true;
+    }
+
+private:
     std::string* find(std::string_view tag) {
-        for (auto& [t, v] : tags) {
+        for (auto& [t, v] : tags_) {
             if (t == tag) return &v;
         }
         return nullptr;
     }
-    void clear() {
-        tags.clear();
-        current_tag.clear();
+
+    bool end_record() {
+        ++record_ends_;
+        const std::string* title = find("TI");
+        bool titled = title && !title->empty();
+        TaggedEntry entry{record_ends_, std::move(tags_)};
+        tags_.clear();
+        current_tag_.clear();
+        if (!titled) return true;
+        std::stable_sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return on_entry_(std::move(entry));
     }
+
+    const std::function<bool(TaggedEntry&&)>& on_entry_;
+    OrderedFields tags_;       // in insertion order until the record is emitted
+    std::string current_tag_;  // empty until the first tag line of a record
+    uint64_t record_ends_ = 0;
 };
 
 }  // namespace
 
 Result<bool> looks_tagged(const std::filesystem::path& path) {
-    auto bytes = read_file(path);
-    if (!bytes) return fail(display_name(path) + " could not be read.");
     // Only the first 40 lines are examined; a bad byte there becomes U+FFFD, which changes no answer.
     int examined = 0, tag_lines = 0;
     bool has_tab = false;
-    for_each_line(*bytes, [&](std::string_view line) {
+    bool readable = for_each_file_line(path, [&](std::string_view line) {
         if (examined == 40) return false;
         ++examined;
         if (line.find('\t') != std::string_view::npos) {
@@ -67,66 +168,45 @@ Result<bool> looks_tagged(const std::filesystem::path& path) {
         }
         return true;
     });
+    if (!readable) return fail(display_name(path) + " could not be read.");
     if (has_tab) return false;
     return tag_lines > 2;
 }
 
+void for_each_tagged_entry(std::string_view text, const std::function<bool(TaggedEntry&&)>& on_entry) {
+    TaggedParser parser(on_entry);
+    for_each_line(text, [&](std::string_view line) { return parser.line(line); });
+}
+
+Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry) {
+    TaggedParser parser(on_entry);
+    if (!for_each_file_line(path, [&](std::string_view line) { return parser.line(line); })) {
+        return fail(display_name(path) + " could not be read.");
+    }
+    return {};
+}
+
 std::vector<TaggedEntry> parse_tagged_text(std::string_view text) {
     std::vector<TaggedEntry> entries;
-    OpenRecord record;
-    uint64_t record_ends = 0;
-    for_each_line(text, [&](std::string_view raw) {
-        std::string_view line = trim(raw);
-        // Only trailing white space goes; leading white space marks a continuation.
-        line = raw.substr(0, static_cast<size_t>(line.data() - raw.data()) + line.size());
-        if (line.empty()) return true;
-        if (line == "ER") {
-            ++record_ends;
-            const std::string* title = record.find("TI");
-            if (title && !title->empty()) {
-                TaggedEntry entry{record_ends, std::move(record.tags)};
-                std::stable_sort(entry.tags.begin(), entry.tags.end(),
-                                 [](const auto& a, const auto& b) { return a.first < b.first; });
-                entries.push_back(std::move(entry));
-            }
-            record.clear();
-            return true;
-        }
-        if (line == "EF") return false;
-        if (is_tag_line(line)) {
-            std::string_view tag = line.substr(0, 2);
-            if (tag == "FN" || tag == "VR") return true;
-            std::string_view value = trim(line.substr(3));
-            if (std::string* stored = record.find(tag)) {
-                stored->append("; ");
-                stored->append(value);
-            } else {
-                record.tags.emplace_back(std::string(tag), std::string(value));
-            }
-            record.current_tag = tag;
-            return true;
-        }
-        if (!record.current_tag.empty()) {
-            std::string* stored = record.find(record.current_tag);
-            bool author = record.current_tag == "AU" || record.current_tag == "AF";
-            stored->append(author ? "; " : " ");
-            stored->append(trim(line));
-        }
+    for_each_tagged_entry(text, [&](TaggedEntry&& entry) {
+        entries.push_back(std::move(entry));
         return true;
     });
     return entries;
 }
 
 Result<std::vector<TaggedEntry>> parse_wos_tagged(const std::filesystem::path& path) {
-    const std::string file = display_name(path);
-    auto bytes = read_file(path);
-    if (!bytes) return fail(file + " could not be read.");
-    std::string text = std::move(*bytes);
-    make_utf8_lossy(text);
-    auto entries = parse_tagged_text(text);
-    if (entries.empty()) {
-        return fail(file +
-                    ": no Web of Science records were found. Export as 'Plain text' or 'Tab delimited' including full record data.");
-    }
+    std::vector<TaggedEntry> entries;
+    TRY_VOID(for_each_tagged_entry_in_file(path, [&](TaggedEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    }));
+    if (entries.empty()) return std::unexpected(no_tagged_records(path));
     return entries;
+}
+
+Failure no_tagged_records(const std::filesystem::path& path) {
+    return Failure{display_name(path) +
+                   ": no Web of Science records were found. Export as 'Plain text' or 'Tab delimited' including full "
+                   "record data."};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Tagged plain text: two-character field tags, records closed by "ER".
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -12,5 +13,15 @@ Result<bool> looks_tagged(const std::filesystem::path& path);
 
 Result<std::vector<TaggedEntry>> parse_wos_tagged(const std::filesystem::path& path);
 
-// The same over text already in memory (valid UTF-8); an empty list when no titled record was found.
+// Hands each titled record of text in memory (valid UTF-8) to `on_entry`, in
+// file order, until it answers false.
+void for_each_tagged_entry(std::string_view text, const std::function<bool(TaggedEntry&&)>& on_entry);
+
+// The same over a file read in chunks; fails only when the file cannot be read.
+Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry);
+
+// The failure of a tagged file without a titled record.
+Failure no_tagged_records(const std::filesystem::path& path);
+
+// All of them; an empty list when no titled record was found.
 std::vector<TaggedEntry> parse_tagged_text(std::string_view text);

@@ -1,5 +1,6 @@
 // Times one of our readers over one file: prints seconds, MB/s and what was read.
-//   bench_readers csv|tsv|tagged|bibtex|workbook FILE
+//   bench_readers csv|tsv|tagged|bibtex|workbook FILE     the whole table or entry list in memory
+//   bench_readers csv-stream|tagged-stream FILE           record by record, as an import reads them
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_readers csv|tsv|tagged|bibtex|workbook FILE\n");
+        std::fprintf(stderr, "usage: bench_readers csv|tsv|tagged|bibtex|workbook|csv-stream|tagged-stream FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -21,7 +22,17 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     size_t items = 0, cells = 0;
     std::string error;
-    if (kind == "csv" || kind == "tsv") {
+    if (kind == "csv-stream") {
+        auto reader = DelimitedReader::open(path, ',');
+        std::vector<std::string> fields;
+        while (reader && reader->next(fields) == DelimitedReader::Next::record) {
+            ++items;
+            cells += fields.size();
+        }
+    } else if (kind == "tagged-stream") {
+        auto status = for_each_tagged_entry_in_file(path, [&](TaggedEntry&&) { return ++items > 0; });
+        if (!status) error = status.error().sentence;
+    } else if (kind == "csv" || kind == "tsv") {
         auto table = read_delimited(path, kind == "csv" ? ',' : '\t');
         if (table) {
             items = table->rows.size();

@@ -110,24 +110,28 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
 
 }  // namespace
 
+Result<WrittenSources> write_sources(Database& database, const std::vector<std::string>& source_paths,
+                                     const ColumnMapping& mapping, const std::string& imported_at) {
+    Transaction transaction =
+        TRY(with_sentence(Transaction::begin(database), "Vantrel could not begin saving the project safely."));
+    Deduper deduper;
+    Sha256 combined;
+    WrittenSources written;
+    for (const auto& path : source_paths) {
+        SourceEntry entry = TRY(write_source(database, deduper, path, mapping, imported_at));
+        combined.update(entry.sha256);
+        written.sources.push_back(std::move(entry));
+    }
+    TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
+    written.combined_sha256 = combined.hex();
+    return written;
+}
+
 Result<ProjectCommitSummary> commit_files(const std::string& project_path, const std::vector<std::string>& source_paths,
                                           const ColumnMapping& mapping) {
-    return create_project(project_path, source_paths.size(),
-                          [&](Database& database, const std::string& imported_at) -> Result<WrittenSources> {
-                              Transaction transaction = TRY(with_sentence(
-                                  Transaction::begin(database), "Vantrel could not begin saving the project safely."));
-                              Deduper deduper;
-                              Sha256 combined;
-                              WrittenSources written;
-                              for (const auto& path : source_paths) {
-                                  SourceEntry entry = TRY(write_source(database, deduper, path, mapping, imported_at));
-                                  combined.update(entry.sha256);
-                                  written.sources.push_back(std::move(entry));
-                              }
-                              TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
-                              written.combined_sha256 = combined.hex();
-                              return written;
-                          });
+    return create_project(project_path, source_paths.size(), [&](Database& database, const std::string& imported_at) {
+        return write_sources(database, source_paths, mapping, imported_at);
+    });
 }
 
 Result<ProjectCommitSummary> commit_import(const std::string& source_path, const std::string& project_path) {

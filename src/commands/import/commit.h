@@ -9,6 +9,11 @@
 #include "commands/project/folders.h"
 #include "core/result.h"
 
+// Writes every source file into the new project's database in one transaction
+// (the step of project creation that fills it).
+Result<WrittenSources> write_sources(Database& database, const std::vector<std::string>& source_paths,
+                                     const ColumnMapping& mapping, const std::string& imported_at);
+
 Result<ProjectCommitSummary> commit_files(const std::string& project_path, const std::vector<std::string>& source_paths,
                                           const ColumnMapping& mapping);
 

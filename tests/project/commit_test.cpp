@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "commands/import/commit.h"
+#include "commands/import/inspect.h"
 #include "core/digest.h"
 #include "host/command_table.h"
 #include "host/title_matching.h"
@@ -207,4 +208,69 @@ TEST(Commit, KilledCommitLeavesNoProject) {
         // Leftovers are temporary folders, which no one can open as a project.
         if (name.find(".creating-") != std::string::npos) EXPECT_FALSE(open_project(entry.path().string())) << name;
     }
+}
+
+TEST(Commit, OpenProjectRebuildsTheOverview) {
+    TITLE_MATCHING = 1;
+    TempDir dir;
+    std::string csv = "Title,Authors,Source title,ISSN\n";
+    for (int i = 0; i < 130; ++i) csv += "Paper " + std::to_string(i) + ",A,Management Science," + (i % 2 ? "0025-1909" : "") + "\n";
+    auto source = dir.write("noyears.csv", csv);
+    auto project = dir.path() / "p.vantrel";
+    ASSERT_TRUE(commit_files(project.string(), {source.string()}, ColumnMapping{}));
+    // A paper stored by an older release with no ISSN at all (NULL rather than empty text).
+    {
+        sqlite3* handle = nullptr;
+        sqlite3_open((project / "dataset.db").c_str(), &handle);
+        sqlite3_exec(handle, "UPDATE papers SET issn = NULL WHERE title = 'Paper 0'", nullptr, nullptr, nullptr);
+        sqlite3_close(handle);
+    }
+    auto opened = open_project(project.string());
+    ASSERT_TRUE(opened) << opened.error().sentence;
+    const ImportPreview& d = opened->dataset;
+    EXPECT_EQ(d.file_name, "noyears.csv");
+    EXPECT_EQ(d.total_records, 130u);
+    EXPECT_EQ(d.papers.size(), 100u);
+    EXPECT_EQ(d.year_min, std::nullopt);
+    EXPECT_TRUE(d.years.empty());
+    // NULL and empty ISSN group apart but read alike: two rows with an empty ISSN, one journal.
+    ASSERT_EQ(d.journals.size(), 3u);
+    EXPECT_EQ(d.journals[0].issn, "");
+    EXPECT_EQ(d.journals[1].issn, "");
+    EXPECT_EQ(d.journals[0].papers + d.journals[1].papers, 65u);
+    EXPECT_EQ(d.unique_journals, 1u);
+    EXPECT_TRUE(d.issues.empty());
+}
+
+// Real exports: what the inspection promised is what the project holds when reopened.
+TEST(Commit, RealSamplesRoundTrip) {
+    TITLE_MATCHING = 1;
+    TempDir dir;
+    const std::vector<std::string> sources = {sample_path("synthesisr__scopus.csv").string(),
+                                              sample_path("synthesisr__zoorec.txt").string(),
+                                              sample_path("bibliometrix__scopus.bib").string()};
+    auto inspected = scan_sources(sources, ColumnMapping{});
+    ASSERT_TRUE(inspected) << inspected.error().sentence;
+    auto project = dir.path() / "Round trip.vantrel";
+    auto committed = commit_files(project.string(), sources, ColumnMapping{});
+    ASSERT_TRUE(committed) << committed.error().sentence;
+    EXPECT_EQ(committed->record_count, inspected->combined.ready_records);
+    EXPECT_EQ(committed->duplicates_skipped, inspected->duplicate_records);
+    EXPECT_EQ(committed->project_name, "Round trip");
+    auto opened = open_project(project.string());
+    ASSERT_TRUE(opened) << opened.error().sentence;
+    const auto& before = inspected->combined;
+    const auto& after = opened->dataset;
+    EXPECT_EQ(after.file_name, "3 merged source files");
+    EXPECT_EQ(after.total_records, before.ready_records);
+    EXPECT_EQ(after.years, before.years);
+    EXPECT_EQ(after.year_min, before.year_min);
+    EXPECT_EQ(after.unique_journals, before.unique_journals);
+    // Journal rows group by the stored (normalised) ISSN, so compare the matches per title.
+    std::map<std::string, uint64_t> papers_before, papers_after;
+    for (const auto& j : before.journals) papers_before[j.journal] += j.papers;
+    for (const auto& j : after.journals) papers_after[j.journal] += j.papers;
+    EXPECT_EQ(papers_after, papers_before);
+    EXPECT_EQ(opened->project.record_count, committed->record_count);
+    EXPECT_EQ(opened->project.duplicates_skipped, committed->duplicates_skipped);
 }

@@ -1,6 +1,6 @@
 // Times one of our readers over one file: prints seconds, MB/s and what was read.
 //   bench_readers csv|tsv|tagged|bibtex|workbook FILE     the whole table or entry list in memory
-//   bench_readers csv-stream|tagged-stream FILE           record by record, as an import reads them
+//   bench_readers csv-stream|tagged-stream|bibtex-stream FILE   record by record, as an import reads them
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,10 +10,11 @@
 #include "commands/import/readers/delimited.h"
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/workbook.h"
+#include "core/file_bytes.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_readers csv|tsv|tagged|bibtex|workbook|csv-stream|tagged-stream FILE\n");
+        std::fprintf(stderr, "usage: bench_readers csv|tsv|tagged|bibtex|workbook|csv-stream|tagged-stream|bibtex-stream FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     } else if (kind == "tagged-stream") {
         auto status = for_each_tagged_entry_in_file(path, [&](TaggedEntry&&) { return ++items > 0; });
         if (!status) error = status.error().sentence;
+    } else if (kind == "bibtex-stream") {
+        auto bytes = FileBytes::read(path);
+        if (bytes) for_each_bibtex_entry(bytes->bytes(), [&](BibEntry&&) { return ++items > 0; });
     } else if (kind == "csv" || kind == "tsv") {
         auto table = read_delimited(path, kind == "csv" ? ',' : '\t');
         if (table) {

@@ -31,17 +31,31 @@ std::string clean_value(std::string_view raw) {
     bool pending_space = false;
     size_t i = 0;
     while (i < raw.size()) {
-        char c = raw[i];
+        // Copy a run of ordinary ASCII characters at once.
+        size_t run = i;
+        while (run < raw.size()) {
+            unsigned char c = static_cast<unsigned char>(raw[run]);
+            if (c >= 0x80 || c == '{' || c == '}' || c == ' ' || (c >= 0x09 && c <= 0x0D)) break;
+            ++run;
+        }
+        if (run > i) {
+            if (pending_space && !out.empty()) out += ' ';
+            pending_space = false;
+            out.append(raw.data() + i, run - i);
+            i = run;
+            continue;
+        }
         size_t width = 1;
-        if (c == '{' || c == '}' || is_space_at(raw, i, width)) {
+        if (raw[i] == '{' || raw[i] == '}' || is_space_at(raw, i, width)) {
             pending_space = true;
             i += width;
             continue;
         }
+        // A non-ASCII character that is not white space.
         if (pending_space && !out.empty()) out += ' ';
         pending_space = false;
-        out += c;
-        ++i;
+        out.append(raw.data() + i, width);
+        i += width;
     }
     return out;
 }

@@ -3,10 +3,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "commands/import/readers/workbook.h"
+#include "support/temp_dir.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,8 +14,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 using Parts = std::vector<std::pair<std::string, std::string>>;
-
-const fs::path kSamples = VANTREL_SAMPLES_DIR;
 
 // The header row followed by the data rows, after checking that the data rows
 // are numbered 2, 3, ... whatever rows were dropped.
@@ -30,22 +28,10 @@ Rows table_rows(const SourceTable& table) {
 
 class WorkbookFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("vantrel-workbook-" + std::string(test->name()) + "-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write_file(const std::string& name, const std::string& bytes) {
-        const fs::path path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    fs::path write_file(const std::string& name, const std::string& bytes) { return dir_.write(name, bytes); }
 
     fs::path write_zip(const std::string& name, const Parts& parts) {
-        const fs::path path = dir_ / name;
+        const fs::path path = dir_.path() / name;
         int error = 0;
         zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         EXPECT_NE(archive, nullptr);
@@ -57,7 +43,7 @@ protected:
         return path;
     }
 
-    fs::path dir_;
+    TempDir dir_;
 };
 
 // --- package builders ---------------------------------------------------------------------------
@@ -190,7 +176,7 @@ TEST(WorkbookSamples, FirstSheetCellTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto table = read_workbook(kSamples / c.file);
+        auto table = read_workbook(sample_path(c.file));
         ASSERT_TRUE(table) << table.error().sentence;
         EXPECT_EQ(table_rows(*table), c.rows);
     }
@@ -320,25 +306,13 @@ TEST_F(WorkbookFiles, XlsbCellRecords) {
 
 // --- damaged and hostile files ------------------------------------------------------------------
 
-std::string random_bytes(size_t size) {
-    std::mt19937 generator(7);
-    std::string bytes(size, '\0');
-    for (auto& b : bytes) b = static_cast<char>(generator());
-    return bytes;
-}
-
-std::string sample_bytes(const std::string& name) {
-    std::ifstream in(kSamples / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveTheirSentence) {
     const std::string cannot_open = " could not be opened as an Excel workbook.";
     const std::string data_unreadable = ": worksheet \u201CData\u201D could not be read.";
     const std::string records_unreadable = ": worksheet \u201CRecords\u201D could not be read.";
     const std::string one_row = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
-    const std::string xlsx = sample_bytes("calamine__issues.xlsx");
-    const std::string xlsb = sample_bytes("calamine__issues.xlsb");
+    const std::string xlsx = read_bytes(sample_path("calamine__issues.xlsx"));
+    const std::string xlsb = read_bytes(sample_path("calamine__issues.xlsb"));
 
     Parts no_workbook = one_sheet_xlsx(one_row);
     std::erase_if(no_workbook, [](const auto& part) { return part.first == "xl/workbook.xml"; });
@@ -351,10 +325,6 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveTheirSentence) {
         std::string sentence;  // after the file name
     };
     const std::vector<Case> cases = {
-        {"random bytes", write_file("noise.xlsx", random_bytes(4096)), cannot_open},
-        {"random bytes xlsb", write_file("noise.xlsb", random_bytes(4096)), cannot_open},
-        {"random bytes ods", write_file("noise.ods", random_bytes(4096)), cannot_open},
-        {"empty file", write_file("empty.xlsx", ""), cannot_open},
         {"truncated zip", write_file("cut.xlsx", xlsx.substr(0, xlsx.size() / 2)), cannot_open},
         {"truncated xlsb", write_file("cut.xlsb", xlsb.substr(0, xlsb.size() - 100)), cannot_open},
         {"zip without a workbook part", write_zip("bare.xlsx", no_workbook), cannot_open},

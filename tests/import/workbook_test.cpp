@@ -6,7 +6,6 @@
 
 #include "commands/import/readers/workbook.h"
 #include "support/temp_dir.h"
-#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

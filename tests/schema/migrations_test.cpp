@@ -125,7 +125,9 @@ TEST(Migrations, NewerDatabaseIsRefusedAndLeftByteForByte) {
         auto file = folder.path() / "dataset.db";
         {
             Database database = open_database(file);
-            if (write_ahead_log) ASSERT_TRUE(database.execute("PRAGMA journal_mode = WAL;"));
+            if (write_ahead_log) {
+                ASSERT_TRUE(database.execute("PRAGMA journal_mode = WAL;"));
+            }
             ASSERT_TRUE(database.execute(kVersionFourFixture));
             ASSERT_TRUE(database.execute("INSERT INTO schema_migrations VALUES (9, 'later')"));
         }

@@ -1,0 +1,68 @@
+// Opening saved projects end to end: from the Recent projects dialog, and a
+// folder that is not a project.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { SAMPLES, openStudio, runCommand, screenshot, shownText, workFolder } from './studio.mjs';
+
+test('a project is reopened from Recent projects after the program starts again', async (t) => {
+  const work = workFolder(t);
+  const source = join(SAMPLES, 'bibliometrix__scopus_sample.csv');
+  const projectPath = join(work.projects, 'Sample review.vantrel');
+  const movedPath = join(work.projects, 'Moved review.vantrel');
+  // Two projects saved and registered by an earlier run; one has since gone.
+  const saved = runCommand(work, 'commit_import_many', { sourcePaths: [source], projectPath });
+  runCommand(work, 'commit_import_many', { sourcePaths: [source], projectPath: movedPath });
+  runCommand(work, 'register_recent_project', { projectPath: movedPath });
+  const [before] = runCommand(work, 'register_recent_project', { projectPath });
+  rmSync(movedPath, { recursive: true });
+
+  const { page, alerts, problems } = await openStudio(work);
+  await page.getByRole('heading', { name: 'Welcome to Vantrel Studio' }).waitFor();
+  await page.locator('.rail-items').getByRole('button', { name: 'Open project' }).click();
+  const recent = page.getByRole('dialog', { name: 'Recent projects' });
+  const entries = recent.locator('.recent-entry');
+  assert.match(await shownText(entries.nth(0)), new RegExp(`^SA Sample review Opened .+ ${projectPath} Remove$`));
+  assert.match(await shownText(entries.nth(1)), /^MO Moved review Project was moved or is unavailable .+ Remove$/);
+  assert.ok(await entries.nth(1).locator('.recent-open').isDisabled(), 'a moved project cannot be opened');
+  await screenshot(t, page, '14-recent-projects-to-reopen');
+
+  await entries.nth(0).locator('.recent-open').click();
+  await page.getByRole('heading', { name: 'bibliometrix__scopus_sample.csv' }).waitFor();
+  assert.equal(await recent.count(), 0, 'the dialog closes once the project is open');
+  assert.match(await shownText(page.locator('.banner-dataset')), /Saved as Sample review\.vantrel$/);
+  assert.match(await shownText(page.locator('.metric-card').first()), new RegExp(`^PAPERS ${saved.recordCount} `));
+  assert.equal(await shownText(page.locator('.switcher-name')), 'Sample review');
+  await screenshot(t, page, '15-overview-reopened');
+
+  // Opening registers the project again, which moves its last opening on.
+  const [after] = runCommand(work, 'list_recent_projects', {});
+  assert.equal(after.projectPath, projectPath);
+  assert.ok(after.lastOpenedAt > before.lastOpenedAt, `${after.lastOpenedAt} is after ${before.lastOpenedAt}`);
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('opening a folder that is not a project shows the error banner and opens nothing', async (t) => {
+  const work = workFolder(t);
+  const notAProject = join(work.projects, 'Notes.vantrel');
+  mkdirSync(notAProject);
+  const { page, alerts, problems } = await openStudio(work, [notAProject]);
+
+  await page.locator('.top-bar').getByRole('button', { name: 'Open project' }).click();
+  const banner = page.getByRole('alert');
+  assert.equal(
+    await shownText(banner),
+    'Project could not be opened This project is incomplete or some required files are missing. Dismiss',
+  );
+  await page.getByRole('heading', { name: 'Welcome to Vantrel Studio' }).waitFor();
+  assert.equal(await shownText(page.locator('.switcher-name')), 'No project open');
+  await screenshot(t, page, '16-open-failed-banner');
+
+  await banner.getByRole('button', { name: 'Dismiss' }).click();
+  await banner.waitFor({ state: 'detached' });
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});

@@ -245,26 +245,22 @@ struct SourceFile::Pending {
     std::string repaired;             // the same with bad UTF-8 replaced, when it had any
 
     std::string_view text() const { return bytes ? bytes->bytes() : std::string_view(repaired); }
+
+    // A BibTeX file is read whole; its entries are parsed as they are streamed.
+    Status read_text(const std::filesystem::path& file_path, const std::string& file) {
+        bytes = FileBytes::read(file_path);
+        if (!bytes) return fail(file + " could not be read.");
+        if (!is_valid_utf8(bytes->bytes())) {
+            repaired = utf8_lossy(bytes->bytes());
+            bytes.reset();
+        }
+        return {};
+    }
 };
 
 SourceFile::SourceFile(SourceFile&&) noexcept = default;
 SourceFile& SourceFile::operator=(SourceFile&&) noexcept = default;
 SourceFile::~SourceFile() = default;
-
-namespace {
-
-// Tagged and BibTeX files are read whole; their entries are parsed as they are streamed.
-Status read_text_file(SourceFile::Pending& pending, const std::filesystem::path& path, const std::string& file) {
-    pending.bytes = FileBytes::read(path);
-    if (!pending.bytes) return fail(file + " could not be read.");
-    if (!is_valid_utf8(pending.bytes->bytes())) {
-        pending.repaired = utf8_lossy(pending.bytes->bytes());
-        pending.bytes.reset();
-    }
-    return {};
-}
-
-}  // namespace
 
 Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const ColumnMapping& mapping) {
     std::error_code ec;
@@ -279,7 +275,7 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
     const SourceKind kind = source_kind(path);
     if (kind == SourceKind::bibtex) {
         pending.kind = Pending::Kind::bibtex;
-        TRY_VOID(read_text_file(pending, path, file.file_name_));
+        TRY_VOID(pending.read_text(path, file.file_name_));
         bool any = false;
         for_each_bibtex_entry(pending.text(), [&](BibEntry&&) { return !(any = true); });
         if (!any) return fail(file.file_name_ + " contains no readable BibTeX entries.");

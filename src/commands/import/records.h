@@ -86,11 +86,8 @@ public:
 
 private:
     SourceFile() = default;
-
-public:
     struct Pending;  // what is left to stream: an open delimited reader, workbook rows, or a file's text
 
-private:
     std::string file_name_;
     std::string source_format_;
     size_t mapped_fields_ = 0;

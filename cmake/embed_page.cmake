@@ -2,7 +2,7 @@
 # then writes a C++ source that compiles every page file into the program.
 #
 # Inputs: PAGE_DIR (the built page), DEFAULT_PAGE_DIR (page/dist),
-# PAGE_SOURCE_DIR (page/), STUB_DIR (the stand-in page), NPM (may be empty),
+# PAGE_SOURCE_DIR (page/), NPM (may be empty),
 # OUTPUT (the C++ file to write). The files are copied beside OUTPUT first, so
 # that the compiler always finds what was embedded even if the page folder
 # changes later.
@@ -37,8 +37,6 @@ if(PAGE_DIR STREQUAL DEFAULT_PAGE_DIR)
     else()
       message(FATAL_ERROR "npm is needed to build the page in ${PAGE_SOURCE_DIR}; run scripts/setup")
     endif()
-  elseif(NOT EXISTS "${PAGE_DIR}")
-    set(page_dir "${STUB_DIR}")
   endif()
 endif()
 

@@ -68,6 +68,9 @@ TEST(Records, TableRowsKeepTheirOriginalCells) {
     EXPECT_EQ(long_row.year_text, "2019-2020");
     EXPECT_EQ(long_row.publication_year, std::nullopt);
     EXPECT_EQ(long_row.citation_count, std::nullopt);
+    // What stands beyond the header is kept under its column number.
+    EXPECT_EQ(long_row.original_fields.to_json_text(),
+              R"({"Authors":"Roe","Cited by":"1,234","Title":"x","Year":"2019-2020","column 6":"extra"})");
 }
 
 TEST(Records, TaggedAndBibtexRules) {

@@ -84,7 +84,7 @@ std::shared_ptr<const TableHeader> TableHeader::make(std::vector<std::string> ce
     return header;
 }
 
-OrderedFields OriginalFields::to_map() const {
+OrderedFields OriginalFields::to_fields() const {
     if (!header) return fields;
     OrderedFields out;
     for (const auto& positions : header->keys_in_order) {
@@ -94,6 +94,18 @@ OrderedFields OriginalFields::to_map() const {
                 break;
             }
         }
+    }
+    // Cells beyond the header are kept too, under their 1-based column number,
+    // unless a header of that name already holds the key.
+    const size_t width = header->cells.size();
+    if (cells.size() > width) {
+        for (size_t p = width; p < cells.size(); ++p) {
+            std::string key = "column " + std::to_string(p + 1);
+            if (std::none_of(out.begin(), out.end(), [&](const auto& entry) { return entry.first == key; })) {
+                out.emplace_back(std::move(key), cells[p]);
+            }
+        }
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     return out;
 }
@@ -106,7 +118,8 @@ std::string OriginalFields::to_json_text() const {
         out += ':';
         append_json_string(out, value);
     };
-    if (header) {
+    if (header && cells.size() <= header->cells.size()) {
+        // The common case, without building a map: the header's key order is known.
         for (const auto& positions : header->keys_in_order) {
             for (size_t p : positions) {
                 if (p < cells.size()) {
@@ -116,7 +129,7 @@ std::string OriginalFields::to_json_text() const {
             }
         }
     } else {
-        for (const auto& [key, value] : fields) add(key, value);
+        for (const auto& [key, value] : to_fields()) add(key, value);
     }
     out += '}';
     return out;

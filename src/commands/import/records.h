@@ -32,9 +32,10 @@ struct OriginalFields {
     std::vector<std::string> cells;                            // tables only
     OrderedFields fields;                                      // tagged and BibTeX entries
 
-    // Header text -> cell for every position under both the header and the row;
-    // of two equal header texts the one further right wins. Ordered by key.
-    OrderedFields to_map() const;
+    // Header text -> cell for every position under both the header and the row
+    // (of two equal header texts the one further right wins), and "column N" ->
+    // cell for cells beyond the header. Ordered by key.
+    OrderedFields to_fields() const;
     // One compact JSON object, keys in byte order, non-ASCII written as is.
     std::string to_json_text() const;
 };

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/text.h"
+
 namespace {
 
 void* map_memory(size_t size) {
@@ -71,4 +73,15 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 
 FileBytes::~FileBytes() {
     if (data_) ::munmap(data_, capacity_);
+}
+
+std::optional<FileText> FileText::read(const std::filesystem::path& path) {
+    FileText file;
+    file.bytes_ = FileBytes::read(path);
+    if (!file.bytes_) return std::nullopt;
+    if (!is_valid_utf8(file.bytes_->bytes())) {
+        file.repaired_ = utf8_lossy(file.bytes_->bytes());
+        file.bytes_.reset();
+    }
+    return file;
 }

@@ -6,6 +6,7 @@
 // but a file truncated while mapped crashes the reader.)
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class FileBytes {
@@ -26,4 +27,18 @@ private:
     void* data_ = nullptr;
     size_t capacity_ = 0;
     size_t size_ = 0;
+};
+
+// A whole file as UTF-8 text: its bytes as read, or a repaired copy (bad
+// sequences replaced by U+FFFD) when they held any.
+class FileText {
+public:
+    // Nothing when the file cannot be read.
+    static std::optional<FileText> read(const std::filesystem::path& path);
+
+    std::string_view text() const { return bytes_ ? bytes_->bytes() : std::string_view(repaired_); }
+
+private:
+    std::optional<FileBytes> bytes_;
+    std::string repaired_;
 };

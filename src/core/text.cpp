@@ -77,10 +77,6 @@ std::string utf8_lossy(std::string_view bytes) {
     return out;
 }
 
-void make_utf8_lossy(std::string& text) {
-    if (!is_valid_utf8(text)) text = utf8_lossy(text);
-}
-
 char32_t next_code_point(std::string_view text, size_t& pos) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     unsigned char b0 = p[pos];

@@ -8,8 +8,6 @@ bool is_valid_utf8(std::string_view bytes);
 
 // Replaces every ill-formed sequence with U+FFFD (one per maximal bad subpart).
 std::string utf8_lossy(std::string_view bytes);
-// The same in place; valid text is left untouched and not copied.
-void make_utf8_lossy(std::string& text);
 
 // Full Unicode lower-casing (final sigma, U+0130 -> "i\u0307").
 std::string unicode_lower(std::string_view text);

@@ -254,21 +254,7 @@ struct SourceFile::Pending {
     FieldMap map;
     std::vector<SourceRow> rows;      // workbook
     std::filesystem::path path;       // tagged: read again, in chunks, as it is streamed
-    std::optional<FileBytes> bytes;   // BibTeX: the whole file
-    std::string repaired;             // the same with bad UTF-8 replaced, when it had any
-
-    std::string_view text() const { return bytes ? bytes->bytes() : std::string_view(repaired); }
-
-    // A BibTeX file is read whole; its entries are parsed as they are streamed.
-    Status read_text(const std::filesystem::path& file_path, const std::string& file) {
-        bytes = FileBytes::read(file_path);
-        if (!bytes) return fail(file + " could not be read.");
-        if (!is_valid_utf8(bytes->bytes())) {
-            repaired = utf8_lossy(bytes->bytes());
-            bytes.reset();
-        }
-        return {};
-    }
+    std::optional<FileText> bibtex;   // BibTeX: read whole, its entries parsed as they are streamed
 };
 
 SourceFile::SourceFile(SourceFile&&) noexcept = default;
@@ -288,9 +274,10 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
     const SourceKind kind = source_kind(path);
     if (kind == SourceKind::bibtex) {
         pending.kind = Pending::Kind::bibtex;
-        TRY_VOID(pending.read_text(path, file.file_name_));
+        pending.bibtex = FileText::read(path);
+        if (!pending.bibtex) return fail(file.file_name_ + " could not be read.");
         bool any = false;
-        for_each_bibtex_entry(pending.text(), [&](BibEntry&&) { return !(any = true); });
+        for_each_bibtex_entry(pending.bibtex->text(), [&](BibEntry&&) { return !(any = true); });
         if (!any) return fail(file.file_name_ + " contains no readable BibTeX entries.");
         file.source_format_ = "BibTeX";
         return file;
@@ -361,7 +348,7 @@ Status SourceFile::for_each_record(const RecordSink& sink) {
             break;
         case Pending::Kind::bibtex: {
             std::set<std::string> names;
-            for_each_bibtex_entry(pending.text(), [&](BibEntry&& entry) {
+            for_each_bibtex_entry(pending.bibtex->text(), [&](BibEntry&& entry) {
                 for (const auto& field : entry.fields) names.insert(field.first);
                 status = sink(record_from_bibtex(std::move(entry)));
                 return status.has_value();

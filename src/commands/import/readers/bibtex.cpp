@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/read_file.h"
+#include "core/file_bytes.h"
 #include "core/text.h"
 
 namespace {
@@ -167,11 +167,9 @@ std::vector<BibEntry> parse_bibtex_text(std::string_view text) {
 
 Result<std::vector<BibEntry>> parse_bibtex(const std::filesystem::path& path) {
     const std::string file = display_name(path);
-    auto bytes = read_file(path);
-    if (!bytes) return fail(file + " could not be read.");
-    std::string text = std::move(*bytes);
-    make_utf8_lossy(text);
-    auto entries = parse_bibtex_text(text);
+    auto text = FileText::read(path);
+    if (!text) return fail(file + " could not be read.");
+    auto entries = parse_bibtex_text(text->text());
     if (entries.empty()) return fail(file + " contains no readable BibTeX entries.");
     return entries;
 }

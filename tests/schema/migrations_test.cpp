@@ -143,14 +143,16 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
     EXPECT_EQ(texts(database, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"),
               (std::vector<std::string>{"idx_import_duplicates_import", "idx_papers_document_type", "idx_papers_doi",
                                         "idx_papers_issn", "idx_papers_language", "idx_papers_source_title",
-                                        "idx_papers_year", "idx_screening_decision", "idx_screening_rule"}));
+                                        "idx_papers_source_title_issn", "idx_papers_year", "idx_screening_decision",
+                                        "idx_screening_rule"}));
 
     // Migrating again changes nothing.
     EXPECT_EQ(migrate(database), 7);
     EXPECT_EQ(recorded_steps(database), steps);
 }
 
-// An older project upgrades to exactly the schema of a new one and keeps every row, the new columns at their defaults.
+// An older project upgrades to exactly the schema of a new one (the index on
+// journal and ISSN included) and keeps every row, the new columns at their defaults.
 TEST(Migrations, VersionFourUpgradesToTheNewSchemaAndKeepsItsRows) {
     TempDir folder;
     Database fresh = open_database(folder.path() / "fresh.db");

@@ -3,8 +3,7 @@
 #include <random>
 
 #include "commands/import/readers/bibtex.h"
-#include "commands/import/readers/delimited.h"
-#include "commands/import/readers/source_table.h"
+#include "commands/import/readers/source.h"
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/workbook.h"
 #include "support/temp_dir.h"
@@ -20,6 +19,53 @@ std::vector<std::vector<std::string>> all_cells(const SourceTable& t) {
 template <class T>
 std::string failure_of(const Result<T>& result) {
     return result ? std::string("<succeeded>") : result.error().sentence;
+}
+
+// A table source read through, header first, as its consumers read it.
+Result<SourceTable> read_table(const std::filesystem::path& path) {
+    Source source = TRY(open_source(path));
+    SourceTable table{source.headers(), {}};
+    SourceRow row;
+    while (TRY(source.next_row(row))) table.rows.push_back(std::move(row));
+    return table;
+}
+
+std::vector<TaggedEntry> tagged_entries(const std::filesystem::path& path) {
+    std::vector<TaggedEntry> entries;
+    auto read = for_each_tagged_entry_in_file(path, [&](TaggedEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    });
+    EXPECT_TRUE(read) << path;
+    return entries;
+}
+
+std::vector<BibEntry> bibtex_entries(std::string_view text) {
+    std::vector<BibEntry> entries;
+    for_each_bibtex_entry(text, [&](BibEntry&& entry) {
+        entries.push_back(std::move(entry));
+        return true;
+    });
+    return entries;
+}
+
+// Opens any source and reads every row or entry; the first failure's sentence, or "<succeeded>".
+std::string failure_reading(const std::filesystem::path& path) {
+    auto read = [&]() -> Status {
+        Source source = TRY(open_source(path));
+        TRY_VOID(source.require_entries());
+        switch (source.shape()) {
+            case Source::Shape::table: {
+                SourceRow row;
+                while (TRY(source.next_row(row))) {}
+                return {};
+            }
+            case Source::Shape::tagged: return source.for_each_tagged_entry([](TaggedEntry&&) { return true; });
+            case Source::Shape::bibtex: return source.for_each_bibtex_entry([](BibEntry&&) { return true; });
+        }
+        return {};
+    };
+    return failure_of(read());
 }
 
 }  // namespace
@@ -51,7 +97,7 @@ TEST(Delimited, QuotingLineEndsAndRowNumbers) {
                           "\n"
                           "x,y,z\n"
                           "last,row");
-    auto table = read_delimited(path, ',');
+    auto table = read_table(path);
     ASSERT_TRUE(table) << table.error().sentence;
     EXPECT_EQ(table->headers, (std::vector<std::string>{"\xEF\xBB\xBFTitle", "Authors"}));
     ASSERT_EQ(table->rows.size(), 4u);
@@ -62,7 +108,7 @@ TEST(Delimited, QuotingLineEndsAndRowNumbers) {
     for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(table->rows[i].number, i + 2);
 
     auto tabs = dir.write("t.tsv", "a\tb\n1\t\"2\t3\"\n");
-    EXPECT_EQ(all_cells(*read_delimited(tabs, '\t')),
+    EXPECT_EQ(all_cells(*read_table(tabs)),
               (std::vector<std::vector<std::string>>{{"a", "b"}, {"1", "2\t3"}}));
 }
 
@@ -70,7 +116,7 @@ TEST(Delimited, RecordsLongerThanTheReadBufferStayWhole) {
     TempDir dir;
     std::string big(3 << 20, 'x');
     auto path = dir.write("big.csv", "Title\n\"" + big + "\"\n" + big + "\n");
-    auto table = read_delimited(path, ',');
+    auto table = read_table(path);
     ASSERT_TRUE(table);
     ASSERT_EQ(table->rows.size(), 2u);
     EXPECT_EQ(table->rows[0].cells[0], big);
@@ -94,14 +140,15 @@ TEST(Tagged, LooksTaggedNeedsThreeTagLinesAndNoTab) {
 }
 
 TEST(Tagged, RecordsContinuationsAndOrdinals) {
-    auto entries = parse_tagged_text(
+    TempDir dir;
+    auto entries = tagged_entries(dir.write("a.txt",
         "\xEF\xBB\xBF" "FN Export\nVR 1.0\n"
         "PT J\nAU Smith, J\n   Doe, A\nTI A title spread\n   over two lines\nKW one\nKW two\nER\n"
         "\n"
         "PT J\nTI \nER\n"
         "PT J\r\nTI Third   \r\nER\r\n"
         "EF\n"
-        "PT J\nTI after end\nER\n");
+        "PT J\nTI after end\nER\n"));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].ordinal, 1u);
     EXPECT_EQ(*find_field(entries[0].tags, "AU"), "Smith, J; Doe, A");
@@ -111,11 +158,11 @@ TEST(Tagged, RecordsContinuationsAndOrdinals) {
     EXPECT_EQ(entries[1].ordinal, 3u);
     EXPECT_EQ(*find_field(entries[1].tags, "TI"), "Third");
     EXPECT_TRUE(std::is_sorted(entries[0].tags.begin(), entries[0].tags.end()));
-    EXPECT_TRUE(parse_tagged_text("PT J\nTI never closed\n").empty());
+    EXPECT_TRUE(tagged_entries(dir.write("b.txt", "PT J\nTI never closed\n")).empty());
 }
 
 TEST(Bibtex, EntriesFieldsAndSkippedBlocks) {
-    auto entries = parse_bibtex_text(
+    auto entries = bibtex_entries(
         "@comment{ has an @article{inside, title={no}} }\n"
         "@String{jn = \"Journal\"}\n"
         "@Article{k1,\n  title = {A {B} C},\n  year = 2020,\n Author = \"A {b}\"\n}\n"
@@ -140,10 +187,10 @@ TEST(Bibtex, EntriesFieldsAndSkippedBlocks) {
 
 TEST(Bibtex, DeepOrUnbalancedBracesEndQuietly) {
     std::string deep = "@article{k, title={" + std::string(200000, '{') + "x";
-    auto entries = parse_bibtex_text(deep);
+    auto entries = bibtex_entries(deep);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(*find_field(entries[0].fields, "title"), "x");
-    EXPECT_EQ(parse_bibtex_text("@article{k, title={a}}}}}} @book{b, title={c}}").size(), 2u);
+    EXPECT_EQ(bibtex_entries("@article{k, title={a}}}}}} @book{b, title={c}}").size(), 2u);
 }
 
 // Damaged and hostile files of every kind end in the reader's own sentence.
@@ -173,38 +220,27 @@ TEST(Readers, BadInputGivesTheFilesSentence) {
         {"empty.ods", "", "empty.ods could not be opened as an Excel workbook."},
     };
     for (const auto& c : cases) {
-        auto path = dir.write(c.name, c.bytes);
-        std::string message;
-        switch (source_kind(path)) {
-            case SourceKind::comma_delimited: message = failure_of(read_delimited(path, ',')); break;
-            case SourceKind::tab_or_tagged:
-                message = *looks_tagged(path) ? failure_of(parse_wos_tagged(path)) : failure_of(read_delimited(path, '\t'));
-                break;
-            case SourceKind::workbook: message = failure_of(read_workbook(path)); break;
-            case SourceKind::bibtex: message = failure_of(parse_bibtex(path)); break;
-        }
-        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_EQ(failure_reading(dir.write(c.name, c.bytes)), c.message) << c.name;
     }
-    EXPECT_EQ(failure_of(read_delimited(dir.path() / "gone.csv", ',')),
-              "gone.csv could not be read. Re-export it and try again.");
+    EXPECT_EQ(failure_reading(dir.path() / "gone.csv"), "gone.csv could not be read.");
 }
 
 TEST(Readers, RealTaggedAndBibtexSamplesCountTheirRecords) {
     struct Case { const char* name; size_t entries; };
     for (auto [name, count] : {Case{"bibliometrix__wos_sample.txt", 8}, Case{"bibliometrix__RPT papers.txt", 178},
                                Case{"revtools__restoration_WoS.ciw.txt", 247}, Case{"wosfile__wos_plaintext.txt", 50}}) {
-        auto entries = parse_wos_tagged(sample_path(name));
-        ASSERT_TRUE(entries) << name;
-        EXPECT_EQ(entries->size(), count) << name;
+        EXPECT_EQ(tagged_entries(sample_path(name)).size(), count) << name;
     }
     for (auto [name, count] : {Case{"bibliometrix__scopus.bib", 46}, Case{"bibliometrix__DISES.bib", 321},
                                Case{"slrqqanalysis__articles35.bib", 35}, Case{"jabref__complex.bib", 20},
                                Case{"synthesisr__Scopus_bib_example.bib", 3}}) {
-        auto entries = parse_bibtex(sample_path(name));
-        ASSERT_TRUE(entries) << name;
+        Source source = *open_source(sample_path(name));
         // E-mail addresses in some exports open pseudo-entries of their own; real ones all have a title.
         size_t titled = 0;
-        for (const auto& e : *entries) titled += find_field(e.fields, "title") != nullptr;
+        ASSERT_TRUE(source.for_each_bibtex_entry([&](BibEntry&& e) {
+            titled += find_field(e.fields, "title") != nullptr;
+            return true;
+        })) << name;
         EXPECT_EQ(titled, count) << name;
     }
 }

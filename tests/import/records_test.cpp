@@ -5,6 +5,29 @@
 #include "host/title_matching.h"
 #include "support/temp_dir.h"
 
+namespace {
+
+struct ParsedFile {
+    std::string source_format;
+    size_t mapped_fields = 0;
+    std::vector<SourceRecord> records;
+};
+
+// A file opened and streamed as inspection and commit do.
+Result<ParsedFile> parse_file(const std::filesystem::path& path) {
+    SourceFile file = TRY(SourceFile::open(path, ColumnMapping{}));
+    ParsedFile parsed;
+    TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
+        parsed.records.push_back(std::move(record));
+        return {};
+    }));
+    parsed.source_format = file.source_format();
+    parsed.mapped_fields = file.mapped_fields();
+    return parsed;
+}
+
+}  // namespace
+
 TEST(Records, StrictNumbers) {
     struct YearCase { const char* text; std::optional<int32_t> year; };
     for (auto [text, year] : {YearCase{"2019", 2019}, YearCase{"+2019", 2019}, YearCase{"-44", -44}, YearCase{"0", 0},
@@ -45,7 +68,7 @@ TEST(Records, TableRowsKeepTheirOriginalCells) {
                           "  A paper ,Smith,2019 ,+7,second\n"
                           "Short,Doe\n"
                           "Long,Roe,2019-2020,\"1,234\",x,extra\n");
-    auto parsed = parse_source_file_mapped(path, ColumnMapping{});
+    auto parsed = parse_file(path);
     ASSERT_TRUE(parsed) << parsed.error().sentence;
     EXPECT_EQ(parsed->source_format, "CSV");
     EXPECT_EQ(parsed->mapped_fields, 4u);
@@ -100,25 +123,25 @@ TEST(Records, FileLevelRules) {
     TempDir dir;
     // doi appears on one entry only but still counts for the whole file.
     auto bib = dir.write("a.bib", "@article{a, title={T}, author={A}, journal={J}}\n@article{b, title={U}, doi={10.1/x}}\n");
-    auto parsed = parse_source_file_mapped(bib, ColumnMapping{});
+    auto parsed = parse_file(bib);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->mapped_fields, 4u);  // title, author, doi, journal
 
     auto header_only = dir.write("h.csv", "Title,Authors\n");
-    auto empty = parse_source_file_mapped(header_only, ColumnMapping{});
+    auto empty = parse_file(header_only);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->records.empty());
 
     // Recognition comes before any data row, so a damaged row is never reached.
     auto unrecognized = dir.write("u.csv", "Name,Year\nok,1\nbad\xC3(\n");
-    EXPECT_EQ(parse_source_file_mapped(unrecognized, ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(unrecognized).error().sentence,
               unrecognized_columns("u.csv").sentence);
     auto damaged = dir.write("d.csv", "Title,Authors\nok,1\nbad\xC3(,x\n");
-    EXPECT_EQ(parse_source_file_mapped(damaged, ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(damaged).error().sentence,
               "d.csv: row 3 is damaged. Re-export the file and try again.");
-    EXPECT_EQ(parse_source_file_mapped(dir.path() / "none.csv", ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(dir.path() / "none.csv").error().sentence,
               "A selected file could not be opened. Choose the files again.");
-    EXPECT_EQ(parse_source_file_mapped(dir.path(), ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(dir.path()).error().sentence,
               "A selected file could not be opened. Choose the files again.");
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/file_bytes.h"
 #include "core/text.h"
 
 namespace {
@@ -156,20 +155,3 @@ void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEn
     }
 }
 
-std::vector<BibEntry> parse_bibtex_text(std::string_view text) {
-    std::vector<BibEntry> entries;
-    for_each_bibtex_entry(text, [&](BibEntry&& entry) {
-        entries.push_back(std::move(entry));
-        return true;
-    });
-    return entries;
-}
-
-Result<std::vector<BibEntry>> parse_bibtex(const std::filesystem::path& path) {
-    const std::string file = display_name(path);
-    auto text = FileText::read(path);
-    if (!text) return fail(file + " could not be read.");
-    auto entries = parse_bibtex_text(text->text());
-    if (entries.empty()) return fail(file + " contains no readable BibTeX entries.");
-    return entries;
-}

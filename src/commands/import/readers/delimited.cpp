@@ -133,24 +133,3 @@ DelimitedReader::Next DelimitedReader::next(std::vector<std::string>& fields) {
         return valid ? Next::record : Next::not_utf8;
     }
 }
-
-Result<SourceTable> read_delimited(const std::filesystem::path& path, char delimiter) {
-    const std::string file = display_name(path);
-    auto reader = DelimitedReader::open(path, delimiter);
-    if (!reader) return fail(file + " could not be read. Re-export it and try again.");
-
-    SourceTable table;
-    if (reader->next(table.headers) != DelimitedReader::Next::record) {
-        return fail(file + ": the header row is missing or damaged.");
-    }
-    std::vector<std::string> fields;
-    for (uint64_t number = 2;; ++number) {
-        auto next = reader->next(fields);
-        if (next == DelimitedReader::Next::end) break;
-        if (next != DelimitedReader::Next::record) {
-            return fail(file + ": row " + std::to_string(number) + " is damaged. Re-export the file and try again.");
-        }
-        table.rows.push_back(SourceRow{number, fields});
-    }
-    return table;
-}

@@ -38,5 +38,3 @@ private:
     size_t len_ = 0;
     bool eof_ = false;
 };
-
-Result<SourceTable> read_delimited(const std::filesystem::path& path, char delimiter);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "commands/import/readers/bibtex.h"
 #include "commands/import/readers/source.h"
 #include "commands/import/readers/tagged.h"
@@ -193,13 +191,9 @@ TEST(Bibtex, DeepOrUnbalancedBracesEndQuietly) {
     EXPECT_EQ(bibtex_entries("@article{k, title={a}}}}}} @book{b, title={c}}").size(), 2u);
 }
 
-// Damaged and hostile files of every kind end in the reader's own sentence.
+// Damaged and hostile text files end in the reader's own sentence (workbooks have their own table).
 TEST(Readers, BadInputGivesTheFilesSentence) {
     TempDir dir;
-    std::mt19937 rng(7);
-    std::string random(64 * 1024, '\0');
-    for (char& c : random) c = static_cast<char>(rng());
-
     struct Case { std::string name; std::string bytes; std::string message; };
     const std::vector<Case> cases = {
         {"empty.csv", "", "empty.csv: the header row is missing or damaged."},
@@ -211,13 +205,6 @@ TEST(Readers, BadInputGivesTheFilesSentence) {
          "notags.txt: no Web of Science records were found. Export as 'Plain text' or 'Tab delimited' including full record data."},
         {"empty.bib", "", "empty.bib contains no readable BibTeX entries."},
         {"noentry.bib", "@ no opening bracket anywhere", "noentry.bib contains no readable BibTeX entries."},
-        {"empty.xlsx", "", "empty.xlsx could not be opened as an Excel workbook."},
-        {"random.xlsx", random, "random.xlsx could not be opened as an Excel workbook."},
-        {"random.xlsm", random, "random.xlsm could not be opened as an Excel workbook."},
-        {"random.xlsb", random, "random.xlsb could not be opened as an Excel workbook."},
-        {"random.xls", random, "random.xls could not be opened as an Excel workbook."},
-        {"random.ods", random, "random.ods could not be opened as an Excel workbook."},
-        {"empty.ods", "", "empty.ods could not be opened as an Excel workbook."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failure_reading(dir.write(c.name, c.bytes)), c.message) << c.name;

@@ -87,17 +87,20 @@ TEST(SourceKind, ChosenByLowerCasedExtension) {
 TEST(Delimited, QuotingLineEndsAndRowNumbers) {
     TempDir dir;
     // A quoted field spanning lines is still one row; CR, LF and CRLF all end records;
-    // blank lines hold no record; nothing is trimmed; a BOM stays in the first cell.
+    // blank lines and rows of bare delimiters hold no record; nothing is trimmed; a
+    // byte-order mark is no part of the first cell, which is then read as quoted.
     auto path = dir.write("a.csv",
-                          "\xEF\xBB\xBFTitle,Authors\r\n"
+                          "\xEF\xBB\xBF\"Title\",Authors\r\n"
                           "\"A, \"\"quoted\"\"\nvalue\", Smith \r"
                           "short\n"
                           "\n"
+                          ",,\n"
+                          "\"\",\n"
                           "x,y,z\n"
                           "last,row");
     auto table = read_table(path);
     ASSERT_TRUE(table) << table.error().sentence;
-    EXPECT_EQ(table->headers, (std::vector<std::string>{"\xEF\xBB\xBFTitle", "Authors"}));
+    EXPECT_EQ(table->headers, (std::vector<std::string>{"Title", "Authors"}));
     ASSERT_EQ(table->rows.size(), 4u);
     EXPECT_EQ(table->rows[0].cells, (std::vector<std::string>{"A, \"quoted\"\nvalue", " Smith "}));
     EXPECT_EQ(table->rows[1].cells, (std::vector<std::string>{"short"}));
@@ -108,6 +111,29 @@ TEST(Delimited, QuotingLineEndsAndRowNumbers) {
     auto tabs = dir.write("t.tsv", "a\tb\n1\t\"2\t3\"\n");
     EXPECT_EQ(all_cells(*read_table(tabs)),
               (std::vector<std::vector<std::string>>{{"a", "b"}, {"1", "2\t3"}}));
+}
+
+TEST(Delimited, Utf16FilesReadLikeTheirUtf8Twin) {
+    TempDir dir;
+    const std::u16string text = u"Title\tAuthors\r\nCaf\u00E9 \U0001F600\tA\r\n";
+    std::string little = "\xFF\xFE", big = "\xFE\xFF";
+    for (char16_t unit : text) {
+        little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    }
+    const auto expected = all_cells(*read_table(dir.write("utf8.tsv", "Title\tAuthors\nCaf\u00E9 \U0001F600\tA\n")));
+    EXPECT_EQ(all_cells(*read_table(dir.write("little.tsv", little))), expected);
+    EXPECT_EQ(all_cells(*read_table(dir.write("big.tsv", big))), expected);
+    // A unit cut in half at the end, and an unpaired surrogate, each become U+FFFD.
+    EXPECT_EQ(all_cells(*read_table(dir.write("bad.tsv", little.substr(0, 8) + std::string("\0\xD8\n\0x", 5)))),
+              (std::vector<std::vector<std::string>>{{"Tit\uFFFD"}, {"\uFFFD"}}));
+
+    // The real export offered as UTF-16 holds what its UTF-8 twin holds, row by row.
+    auto utf16 = read_table(sample_path("wosfile__wos_tab_delimited_win_utf16.txt"));
+    auto utf8 = read_table(sample_path("wosfile__wos_tab_delimited_win_utf8.txt"));
+    ASSERT_TRUE(utf16 && utf8);
+    EXPECT_EQ(utf16->rows.size(), 50u);
+    EXPECT_EQ(all_cells(*utf16), all_cells(*utf8));
 }
 
 TEST(Delimited, RecordsLongerThanTheReadBufferStayWhole) {
@@ -173,9 +199,8 @@ TEST(Bibtex, EntriesFieldsAndSkippedBlocks) {
     EXPECT_EQ(*find_field(entries[0].fields, "title"), "A B C");
     EXPECT_EQ(*find_field(entries[0].fields, "year"), "2020");
     EXPECT_EQ(*find_field(entries[0].fields, "author"), "A b");
-    // The at sign of an e-mail address opens an entry whose type is the text after it;
-    // everything up to the next "{" is skipped, so it takes over the entry that follows.
-    EXPECT_EQ(*find_field(entries[1].fields, "entry type"), "example");
+    // The at sign of an e-mail address opens no entry.
+    EXPECT_EQ(*find_field(entries[1].fields, "entry type"), "inproceedings");
     EXPECT_EQ(*find_field(entries[1].fields, "citation key"), "k2");
     EXPECT_EQ(*find_field(entries[1].fields, "title"), "Later wins");
     EXPECT_EQ(entries[2].ordinal, 3u);
@@ -197,7 +222,8 @@ TEST(Readers, BadInputGivesTheFilesSentence) {
     struct Case { std::string name; std::string bytes; std::string message; };
     const std::vector<Case> cases = {
         {"empty.csv", "", "empty.csv: the header row is missing or damaged."},
-        {"utf16.csv", std::string("\xFF\xFET\0i\0t\0l\0e\0\n\0", 14), "utf16.csv: the header row is missing or damaged."},
+        {"unclosed.csv", "Title,Authors\n\"Open,A\nNext,B\nLast,C\n", "unclosed.csv: row 2 is damaged. Re-export the file and try again."},
+        {"unclosedheader.csv", "\"Title,Authors\n", "unclosedheader.csv: the header row is missing or damaged."},
         {"badrow.csv", "Title,Authors\nok,fine\nbad\xC3(,x\nlater,row\n",
          "badrow.csv: row 3 is damaged. Re-export the file and try again."},
         {"empty.txt", "", "empty.txt: the header row is missing or damaged."},

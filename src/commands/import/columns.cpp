@@ -69,7 +69,9 @@ FieldMap FieldMap::from_headers(const std::vector<std::string>& headers) {
 FieldMap FieldMap::from_mapping(const std::vector<std::string>& headers, const ColumnMapping& mapping) {
     FieldMap map;
     for (size_t field = 0; field < kImportFieldCount; ++field) {
+        // A name taken from a header that still held a byte-order mark names the same column.
         std::string_view wanted = trim(mapping.names[field]);
+        if (wanted.starts_with("\xEF\xBB\xBF")) wanted = trim(wanted.substr(3));
         if (wanted.empty()) continue;
         for (size_t i = 0; i < headers.size(); ++i) {
             if (ascii_iequals(trim(headers[i]), wanted)) {

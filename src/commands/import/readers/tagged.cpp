@@ -1,12 +1,9 @@
 #include "commands/import/readers/tagged.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "commands/import/readers/text_input.h"
 #include "core/text.h"
 
 namespace {
@@ -24,13 +21,13 @@ std::string_view without_cr(std::string_view line) {
 }
 
 // Calls `on_line` for each line of a file read in chunks, so that a large export
-// never has to sit in memory whole. Lines are split at LF as above; bad UTF-8 in
-// a line becomes U+FFFD, exactly as if the whole file had been repaired first.
-// False when the file cannot be opened or read.
+// never has to sit in memory whole. Lines are split at LF, without a CR directly
+// before the LF; bad UTF-8 in a line becomes U+FFFD, exactly as if the whole
+// file had been repaired first. False when the file cannot be opened or read.
 template <class F>
 bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    std::optional<TextInput> input = TextInput::open(path);
+    if (!input) return false;
     std::string buffer(1 << 20, '\0');
     std::string repaired;
     size_t start = 0, filled = 0;
@@ -49,8 +46,7 @@ bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
             start = 0;
         }
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-        ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = input->read(buffer.data() + filled, buffer.size() - filled);
         if (n < 0) {
             ok = false;
             break;
@@ -72,7 +68,6 @@ bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
             start = scan = end + 1;
         }
     }
-    ::close(fd);
     return ok;
 }
 

@@ -119,6 +119,34 @@ TEST(Records, TaggedAndBibtexRules) {
               R"({"booktitle":"Proc. X","citation key":"k","entry type":"inproceedings","journal":"","note":"Cited by: 12","times-cited":"many","title":"T"})");
 }
 
+TEST(Records, TrailingEmptyCellsAndCharacterReferences) {
+    TempDir dir;
+    // A tab closing every row adds no column; text beyond the header still does.
+    auto path = dir.write("wos.txt",
+                          "TI\tSO\tAU\n"
+                          "A &amp; B\tMemory &amp; Cognition\tSmith &#x26; Doe\t\n"
+                          "Plain\tJ\tX\t\tmore\t\n");
+    auto parsed = parse_file(path);
+    ASSERT_TRUE(parsed) << parsed.error().sentence;
+    ASSERT_EQ(parsed->records.size(), 2u);
+    const auto& first = parsed->records[0];
+    EXPECT_EQ(first.column_fit, ColumnFit::equal);
+    EXPECT_EQ(first.title, "A & B");
+    EXPECT_EQ(first.source_title, "Memory & Cognition");
+    EXPECT_EQ(first.authors_raw, "Smith & Doe");
+    // The original row keeps the file's text.
+    EXPECT_EQ(first.original_fields.to_json_text(),
+              R"({"AU":"Smith &#x26; Doe","SO":"Memory &amp; Cognition","TI":"A &amp; B"})");
+    EXPECT_EQ(parsed->records[1].column_fit, ColumnFit::more);
+    EXPECT_EQ(parsed->records[1].original_fields.to_json_text(), R"({"AU":"X","SO":"J","TI":"Plain","column 4":"","column 5":"more"})");
+
+    auto bib = dir.write("a.bib", "@article{a, title={Cross-{D}omain \\& {\\c{C}}a &amp; Co}, journal={J &amp; K}}\n");
+    auto entries = parse_file(bib);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->records[0].title, "Cross-Domain & \u00C7a & Co");
+    EXPECT_EQ(entries->records[0].source_title, "J & K");
+}
+
 TEST(Records, FileLevelRules) {
     TempDir dir;
     // doi appears on one entry only but still counts for the whole file.
@@ -158,6 +186,14 @@ TEST(Dedup, KeysAndReasons) {
     EXPECT_EQ(d.check("No year", "", std::nullopt), std::nullopt);
     EXPECT_EQ(d.check("No year", "", std::nullopt), kSameTitleAndYear);
     EXPECT_EQ(d.check("No year", "", 0), kSameTitleAndYear);  // both keys end in ":0"
+
+    // Placeholder titles are never duplicates by title, though still by DOI.
+    for (const char* placeholder : {"[No title available]", "The", "!!"}) {
+        EXPECT_EQ(d.check(placeholder, "", 2020), std::nullopt) << placeholder;
+        EXPECT_EQ(d.check(placeholder, "", 2020), std::nullopt) << placeholder;
+    }
+    EXPECT_EQ(d.check("[No title available]", "10.9/p", 2020), std::nullopt);
+    EXPECT_EQ(d.check("[No title available]", "10.9/P", 2020), kSameDoi);
 
     TITLE_MATCHING = 0;
     Deduper exact;

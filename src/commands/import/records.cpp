@@ -5,6 +5,7 @@
 #include <set>
 #include <variant>
 
+#include "commands/import/readers/character_references.h"
 #include "commands/import/readers/source.h"
 #include "core/text.h"
 
@@ -60,6 +61,15 @@ std::string cell_for(const std::vector<std::string>& cells, const FieldMap& map,
     auto position = map[field];
     if (!position || *position >= cells.size()) return {};
     return trimmed(cells[*position]);
+}
+
+// Some exports write HTML character references in record text ("Memory &amp;
+// Cognition"); the record's fields hold the characters, the original row the file's text.
+void decode_mapped_texts(SourceRecord& record) {
+    for (std::string* text : {&record.title, &record.authors_raw, &record.year_text, &record.source_title, &record.doi,
+                              &record.issn, &record.document_type, &record.language}) {
+        decode_character_references(*text);
+    }
 }
 
 // Which of the seven core fields a BibTeX file holds, over the field names of all its entries.
@@ -192,10 +202,13 @@ SourceRecord extract_row(std::vector<std::string>&& cells, uint64_t row_number, 
     record.issn = cell_for(cells, map, ImportField::issn);
     record.document_type = cell_for(cells, map, ImportField::document_type);
     record.language = cell_for(cells, map, ImportField::language);
+    decode_mapped_texts(record);
     record.publication_year = read_year(record.year_text);
     record.citation_count = read_count(cell_for(cells, map, ImportField::citations));
     record.source_row = row_number;
     const size_t width = header->cells.size();
+    // Empty cells beyond the header (a tab closing every row) are no extra columns.
+    while (cells.size() > width && trim(cells.back()).empty()) cells.pop_back();
     record.column_fit = cells.size() < width ? ColumnFit::fewer : cells.size() > width ? ColumnFit::more : ColumnFit::equal;
     record.original_fields.header = header;
     record.original_fields.cells = std::move(cells);
@@ -208,7 +221,6 @@ SourceRecord record_from_tagged(TaggedEntry&& entry) {
     record.title = field_or_empty(tags, "TI");
     record.authors_raw = first_present(tags, {"AF", "AU"});
     record.year_text = field_or_empty(tags, "PY");
-    record.publication_year = read_year(record.year_text);
     record.source_title = first_present(tags, {"SO", "J9"});
     record.issn = first_present(tags, {"SN", "EI"});
     record.citation_count = read_count(field_or_empty(tags, "TC"));
@@ -216,6 +228,8 @@ SourceRecord record_from_tagged(TaggedEntry&& entry) {
     record.doi = field_or_empty(tags, "DI");
     record.document_type = first_present(tags, {"DT", "PT"});
     record.language = field_or_empty(tags, "LA");
+    decode_mapped_texts(record);
+    record.publication_year = read_year(record.year_text);
     record.source_row = entry.ordinal;
     record.original_fields.fields = std::move(entry.tags);
     return record;
@@ -227,12 +241,13 @@ SourceRecord record_from_bibtex(BibEntry&& entry) {
     record.title = field_or_empty(fields, "title");
     record.authors_raw = field_or_empty(fields, "author");
     record.year_text = field_or_empty(fields, "year");
-    record.publication_year = read_year(record.year_text);
     record.source_title = first_present(fields, {"journal", "booktitle", "series"});
     record.doi = field_or_empty(fields, "doi");
     record.issn = field_or_empty(fields, "issn");
     record.document_type = first_present(fields, {"type", "entry type"});
     record.language = field_or_empty(fields, "language");
+    decode_mapped_texts(record);
+    record.publication_year = read_year(record.year_text);
     if (const std::string* cited = find_field(fields, "times-cited")) record.citation_count = read_count(*cited);
     if (!record.citation_count) {
         if (const std::string* note = find_field(fields, "note")) record.citation_count = cited_by_from_note(*note);

@@ -1,3 +1,7 @@
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -43,6 +47,24 @@ protected:
         return path;
     }
 
+    // A legacy workbook: `stream` as the "Workbook" stream of a compound file.
+    fs::path write_xls(const std::string& name, const std::string& stream) {
+        gsf_init();
+        const fs::path path = dir_.path() / name;
+        GError* error = nullptr;
+        GsfOutput* file = gsf_output_stdio_new(path.c_str(), &error);
+        EXPECT_NE(file, nullptr);
+        GsfOutfile* container = gsf_outfile_msole_new(file);
+        GsfOutput* workbook = gsf_outfile_new_child(container, "Workbook", FALSE);
+        EXPECT_TRUE(gsf_output_write(workbook, stream.size(), reinterpret_cast<const guint8*>(stream.data())));
+        gsf_output_close(workbook);
+        g_object_unref(workbook);
+        gsf_output_close(GSF_OUTPUT(container));
+        g_object_unref(container);
+        g_object_unref(file);
+        return path;
+    }
+
     TempDir dir_;
 };
 
@@ -84,6 +106,47 @@ size_t workbook_directory_entry(const std::string& bytes) {
 // BOUNDSHEET: stream offset (4), visibility (1), sheet type (1), name length (1), flags (1), name.
 size_t sheet_type_byte(const std::string& bytes, std::string_view name) {
     return find_once(bytes, std::string(1, static_cast<char>(name.size())) + '\0' + std::string(name)) - 1;
+}
+
+// One record of a legacy workbook stream: type, length, data.
+std::string biff(uint16_t type, const std::string& data) {
+    std::string out(4, '\0');
+    put_u16(out, 0, type);
+    put_u16(out, 2, static_cast<uint16_t>(data.size()));
+    return out + data;
+}
+
+std::string biff_bof(uint16_t kind) {
+    std::string data(16, '\0');
+    put_u16(data, 0, 0x0600);
+    put_u16(data, 2, kind);
+    return biff(0x0809, data);
+}
+
+// A small .xls whose sheet "Data" has `cells` cells of 14 bytes, each naming
+// the one shared string of 65,535 characters: tens of GB if each were a copy.
+std::string xls_one_long_string_everywhere(uint32_t cells) {
+    const std::string characters(65535, 'x');
+    std::string sst(8, '\0');
+    put_u32(sst, 0, cells);
+    put_u32(sst, 4, 1);
+    sst += std::string("\xFF\xFF\x00", 3) + characters.substr(0, 60000);
+    const std::string continued = biff(0x003C, std::string(1, '\0') + characters.substr(60000));
+    std::string sheet_entry(6, '\0');
+    sheet_entry += std::string("\x04\x00" "Data", 6);
+    const std::string eof = biff(0x000A, "");
+    const size_t globals_size = biff_bof(0x0005).size() + biff(0x0085, sheet_entry).size() + biff(0x00FC, sst).size() +
+                                continued.size() + eof.size();
+    put_u32(sheet_entry, 0, static_cast<uint32_t>(globals_size));
+    std::string stream = biff_bof(0x0005) + biff(0x0085, sheet_entry) + biff(0x00FC, sst) + continued + eof;
+    stream += biff_bof(0x0010);
+    for (uint32_t i = 0; i < cells; ++i) {
+        std::string cell(10, '\0');
+        put_u16(cell, 0, static_cast<uint16_t>(i / 256));
+        put_u16(cell, 2, static_cast<uint16_t>(i % 256));
+        stream += biff(0x00FD, cell);
+    }
+    return stream + eof;
 }
 
 // --- package builders ---------------------------------------------------------------------------
@@ -383,6 +446,8 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveTheirSentence) {
         {"random xlsb", write_file("random.xlsb", random), cannot_open},
         {"random xls", write_file("random.xls", random), cannot_open},
         {"random ods", write_file("random.ods", random), cannot_open},
+        {"xls naming one long shared string in every cell",
+         write_xls("long_strings.xls", xls_one_long_string_everywhere(60000)), ": worksheet \u201CData\u201D could not be read."},
         {"truncated zip", write_file("cut.xlsx", xlsx.substr(0, xlsx.size() / 2)), cannot_open},
         {"truncated xlsb", write_file("cut.xlsb", xlsb.substr(0, xlsb.size() - 100)), cannot_open},
         {"zip without a workbook part", write_zip("bare.xlsx", no_workbook), cannot_open},

@@ -121,10 +121,15 @@ private:
         }
     }
 
+    // Printable ASCII other than the characters that mean something here.
     static bool is_plain(char c) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        return u > 0x20 && u < 0x80 && c != '{' && c != '}' && c != '\\' && c != '~' && c != '-' && c != '`' &&
-               c != '\'' && c != 0x7F;
+        static constexpr auto kPlain = [] {
+            std::array<bool, 256> plain{};
+            for (int u = 0x21; u < 0x7F; ++u) plain[u] = true;
+            for (char special : std::string_view("{}\\~-`'")) plain[static_cast<unsigned char>(special)] = false;
+            return plain;
+        }();
+        return kPlain[static_cast<unsigned char>(c)];
     }
 
     void emit(std::string_view text) {

@@ -34,32 +34,19 @@ struct TextInput::Transcoding {
 };
 
 std::optional<TextInput> TextInput::open(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return TextInput(fd);
+    if (!fd || std::filesystem::is_directory(path, ec)) return std::nullopt;
+    return TextInput(std::move(fd));
 }
 
-TextInput::TextInput(int fd) : fd_(fd) {}
-
-TextInput::TextInput(TextInput&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      started_(other.started_),
-      head_(std::move(other.head_)),
-      head_pos_(other.head_pos_),
-      utf16_(std::move(other.utf16_)) {}
-
-TextInput::~TextInput() {
-    if (fd_ >= 0) ::close(fd_);
-}
+TextInput::TextInput(FileDescriptor fd) : fd_(std::move(fd)) {}
+TextInput::TextInput(TextInput&&) noexcept = default;
+TextInput::~TextInput() = default;
 
 ssize_t TextInput::read_file(char* buffer, size_t capacity) {
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, capacity);
+        const ssize_t n = ::read(fd_.get(), buffer, capacity);
         if (n < 0 && errno == EINTR) continue;
         return n;
     }

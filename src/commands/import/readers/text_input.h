@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "core/file_descriptor.h"
+
 struct UConverter;
 
 class TextInput {
@@ -27,12 +29,12 @@ public:
     ssize_t read(char* buffer, size_t capacity);
 
 private:
-    explicit TextInput(int fd);
+    explicit TextInput(FileDescriptor fd);
     ssize_t read_file(char* buffer, size_t capacity);
     bool start();  // reads the first bytes and looks for a byte-order mark
     ssize_t transcode(char* buffer, size_t capacity);
 
-    int fd_;
+    FileDescriptor fd_;
     bool started_ = false;
     std::string head_;  // bytes read while looking for the mark, not yet handed on
     size_t head_pos_ = 0;

@@ -10,8 +10,8 @@
 
 #include "commands/screening/run.h"
 #include "host/cli.h"
-#include "host/title_matching.h"
 #include "screening/screening_project.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -145,7 +145,7 @@ TEST(ScreeningRun, JournalVerdicts) {
 // One run over the bundled lists: every paper gets one decision, eligibility
 // comes before the journal, and the totals and reasons add up.
 TEST(ScreeningRun, StoresOneDecisionPerPaperAndCounts) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     const std::string project = make_screening_project(dir.path() / "p.vantrel", {
         {"Ranked", "Whatever Title", "0001-4826", 2020},             // ABS 4* by ISSN
@@ -199,10 +199,12 @@ TEST(ScreeningRun, StoresOneDecisionPerPaperAndCounts) {
                    summary["createdAt"], "2", "5"}}));
 
     // The same rule again at another level is a second run naming that level.
-    TITLE_MATCHING = 0;
-    Reply again = call_command("apply_quality_screening", {{"projectPath", project}, {"label", "again"},
-                                                           {"rule", rule_json(R"({"abs":{"minGrade":"4"},"yearFrom":2000})")}});
-    TITLE_MATCHING = 1;
+    Reply again;
+    {
+        ScopedTitleMatching exact(0);
+        again = call_command("apply_quality_screening", {{"projectPath", project}, {"label", "again"},
+                                                         {"rule", rule_json(R"({"abs":{"minGrade":"4"},"yearFrom":2000})")}});
+    }
     ASSERT_EQ(again.kind, Reply::Kind::ok) << again.message;
     EXPECT_NE(again.value["ruleId"], rule_id);
     EXPECT_EQ(again.value["included"], 1);  // "The Accounting Review" no longer matches by title
@@ -317,7 +319,7 @@ TEST(ScreeningRun, KilledRunLeavesNoPartialRun) {
 
 // Real exports, end to end through batch lines as a script would drive them.
 TEST(ScreeningRun, RealSamplesBatchSession) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     const std::string project = (dir.path() / "Review.vantrel").string();
     const Json commit = {{"command", "commit_import_many"},

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "commands/project/folders.h"
+#include "commands/project/database.h"
 #include "commands/screening/history.h"
 #include "core/atomic_file.h"
 #include "core/csv_writer.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "commands/project/folders.h"
+#include "commands/project/database.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 

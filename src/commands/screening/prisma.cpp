@@ -1,6 +1,6 @@
 #include "commands/screening/prisma.h"
 
-#include "commands/project/folders.h"
+#include "commands/project/database.h"
 #include "core/clock.h"
 #include "core/sqlite.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "commands/project/folders.h"
+#include "commands/project/database.h"
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/sqlite.h"
@@ -129,19 +129,6 @@ std::optional<JournalDecision> ft50_verdict(const RankingIndex& index, const std
     return std::nullopt;
 }
 
-// Runs one statement with its parameters bound in order; any failure becomes `sentence`.
-template <class... Values>
-Status run_statement(Statement& statement, const char* sentence, const Values&... values) {
-    int index = 0;
-    Status bound;
-    ((bound = bound ? statement.bind(++index, values) : bound), ...);
-    if (!bound) return fail(sentence);
-    auto stepped = statement.step();
-    auto reset = statement.reset();
-    if (!stepped || !reset) return fail(sentence);
-    return {};
-}
-
 Result<Verdicts> judge_journals(Database& database, const RankingIndex& index, const QualityRule& rule) {
     Statement journals = TRY(with_sentence(database.prepare(kSelectJournals), "The project journals could not be read."));
     Verdicts verdicts;
@@ -214,10 +201,11 @@ Result<Tally> write_decisions(Database& database, const QualityRule& rule, const
             ++tally.reasons[decision->reason];
             if (trim(paper.source_title).empty()) ++tally.excluded_missing_journal;
         }
-        TRY_VOID(run_statement(insert, "A screening decision could not be saved.", paper.id, rule_id,
-                               std::string_view(decision->included ? "included" : "excluded"), decision->reason,
-                               decision->qualifying_list, decision->qualifying_grade, decision->match_method,
-                               decided_at));
+        TRY_VOID(with_sentence(insert.execute(paper.id, rule_id,
+                                              std::string_view(decision->included ? "included" : "excluded"),
+                                              decision->reason, decision->qualifying_list, decision->qualifying_grade,
+                                              decision->match_method, decided_at),
+                               "A screening decision could not be saved."));
     }
 }
 
@@ -266,14 +254,14 @@ Result<ScreeningSummary> apply_quality_screening(const std::string& project_path
         with_sentence(Transaction::begin(database), "Vantrel could not begin saving the screening run safely."));
     {
         Statement insert_run = TRY(with_sentence(database.prepare(kInsertRun), "The screening rule could not be saved."));
-        TRY_VOID(run_statement(insert_run, "The screening rule could not be saved.", summary.rule_id, label, rule_text,
-                               manifest, summary.created_at));
+        TRY_VOID(with_sentence(insert_run.execute(summary.rule_id, label, rule_text, manifest, summary.created_at),
+                               "The screening rule could not be saved."));
     }
     const Tally tally = TRY(write_decisions(database, rule, verdicts, summary.rule_id, summary.created_at));
     {
         Statement update = TRY(with_sentence(database.prepare(kUpdateCounts), "The screening totals could not be saved."));
-        TRY_VOID(run_statement(update, "The screening totals could not be saved.", tally.included, tally.excluded,
-                               summary.rule_id));
+        TRY_VOID(with_sentence(update.execute(tally.included, tally.excluded, summary.rule_id),
+                               "The screening totals could not be saved."));
     }
     TRY_VOID(with_sentence(transaction.commit(), "The screening run could not be saved safely."));
 

@@ -21,6 +21,13 @@ constexpr const char* kSelectPapers = R"sql(SELECT id, COALESCE(source_title, ''
                         publication_year, COALESCE(document_type, ''),
                         COALESCE(language, '')
                  FROM papers)sql";
+// The document type and the language come after the original record in each
+// row (a later schema step added them), so reading them reads every row's
+// overflow pages, many times the rest of the row; a rule that tests neither
+// reads the papers without them.
+constexpr const char* kSelectPapersWithoutTypes = R"sql(SELECT id, COALESCE(source_title, ''), COALESCE(issn, ''),
+                        publication_year
+                 FROM papers)sql";
 constexpr const char* kInsertDecision = R"sql(INSERT INTO paper_screening(
                     paper_id, rule_id, decision, reason, qualifying_list,
                     qualifying_grade, match_method, decided_at
@@ -159,29 +166,32 @@ struct PaperRow {
     std::string language;
 };
 
-Result<PaperRow> read_paper(const Statement& papers) {
+Result<PaperRow> read_paper(const Statement& papers, bool with_types) {
     PaperRow paper;
     paper.id = TRY(papers.column_text(0));
     paper.source_title = TRY(papers.column_text(1));
     paper.issn = TRY(papers.column_text(2));
     paper.year = TRY(papers.column_optional_int<int32_t>(3));
-    paper.document_type = TRY(papers.column_text(4));
-    paper.language = TRY(papers.column_text(5));
+    if (with_types) {
+        paper.document_type = TRY(papers.column_text(4));
+        paper.language = TRY(papers.column_text(5));
+    }
     return paper;
 }
 
 // Decides every paper and inserts its decision row, counting as it goes.
 Result<Tally> write_decisions(Database& database, const QualityRule& rule, const Verdicts& verdicts,
                               const std::string& rule_id, const std::string& decided_at) {
-    Statement papers =
-        TRY(with_sentence(database.prepare(kSelectPapers), "The project papers could not be read for screening."));
+    const bool with_types = !rule.document_types.empty() || !rule.languages.empty();
+    Statement papers = TRY(with_sentence(database.prepare(with_types ? kSelectPapers : kSelectPapersWithoutTypes),
+                                         "The project papers could not be read for screening."));
     Statement insert =
         TRY(with_sentence(database.prepare(kInsertDecision), "The screening decisions could not be prepared."));
     Tally tally;
     for (;;) {
         bool has_row = TRY(with_sentence(papers.step(), "A paper record is damaged."));
         if (!has_row) return tally;
-        PaperRow paper = TRY(with_sentence(read_paper(papers), "A paper record is damaged."));
+        PaperRow paper = TRY(with_sentence(read_paper(papers, with_types), "A paper record is damaged."));
 
         JournalDecision ineligible;
         const JournalDecision* decision = nullptr;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/import/columns.h"
+#include "commands/screening/rule.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -57,6 +58,7 @@ public:
     // A list of {name, extensions}; absent or null gives no filters.
     std::vector<FileFilter> file_filters(std::string_view key);
     ColumnMapping mapping(std::string_view key);
+    QualityRule rule(std::string_view key);
 
     // The decoding error, once an argument was missing or mistyped.
     const std::optional<std::string>& error() const { return error_; }
@@ -78,6 +80,10 @@ private:
     // The value under `key`, or nothing (and the error recorded) when decoding already failed or it is missing.
     const Json* find(std::string_view key, bool optional);
     void reject(std::string_view key, std::string_view why);
+    // The parts of a rule object; each records the error and returns nothing on bad input.
+    std::optional<std::string> rule_text(std::string_view key, const Json& criterion, std::string_view name,
+                                         std::string_view field);
+    bool rule_texts(std::string_view key, const Json& rule, std::string_view field, std::vector<std::string>& out);
 
     const Json& object_;
     std::string command_;

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include "commands/import/commit.h"
 #include "commands/import/ledger.h"
+#include "commands/import/matching.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
 #include "support/project_fixture.h"
 
 namespace {

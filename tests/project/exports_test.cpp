@@ -6,9 +6,9 @@
 
 #include <csignal>
 
+#include "commands/import/matching.h"
 #include "commands/project/exports.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
 #include "support/project_fixture.h"
 
 namespace {

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+#include "commands/import/matching.h"
 #include "commands/summary/summary.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
 #include "support/project_fixture.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/sqlite.h"
-#include "host/title_matching.h"
 
 namespace {
 
@@ -57,23 +56,11 @@ Result<Database> open_ledger(const std::string& project_path) {
     return database;
 }
 
-// Binds the values to ?1, ?2, ... in order, stopping at the first failure.
-template <class... Values>
-Status bind_all(Statement& statement, const Values&... values) {
-    int index = 0;
-    Status bound;
-    ((bound = bound ? statement.bind(++index, values) : bound), ...);
-    return bound;
-}
-
-// Prepares `sql`, binds the values and runs it to its end.
+// Prepares one INSERT or UPDATE and runs it with `values`.
 template <class... Values>
 Status run_statement(Database& database, std::string_view sql, const Values&... values) {
     Statement statement = TRY(database.prepare(sql));
-    TRY_VOID(bind_all(statement, values...));
-    while (TRY(statement.step())) {
-    }
-    return {};
+    return statement.execute(values...);
 }
 
 Result<std::vector<RecordedDuplicate>> read_ledger(Database& database) {
@@ -154,12 +141,14 @@ struct LedgerRow {
     int64_t source_row = 0;
 };
 
-template <class... Values>
-Result<LedgerRow> find_ledger_row(Database& database, std::string_view condition, const Values&... values) {
+Result<Statement> prepare_ledger_row(Database& database, std::string_view condition) {
     std::string sql(kLedgerRowColumns);
     sql += condition;
-    Statement statement = TRY(database.prepare(sql));
-    TRY_VOID(bind_all(statement, values...));
+    return database.prepare(sql);
+}
+
+// The first row `statement` (bound already) yields.
+Result<LedgerRow> read_ledger_row(Statement& statement) {
     if (!TRY(statement.step())) return fail("no such row");
     return LedgerRow{TRY(statement.column_text(0)),
                      TRY(statement.column_text(1)),
@@ -227,10 +216,21 @@ Result<std::vector<RecordedDuplicate>> list_import_duplicates(const std::string&
 
 Result<uint64_t> restore_duplicate_by_id(const std::string& project_path, const std::string& duplicate_id) {
     Database database = TRY(open_ledger(project_path));
-    return restore(database, find_ledger_row(database, kFindById, duplicate_id));
+    auto found = [&]() -> Result<LedgerRow> {
+        Statement statement = TRY(prepare_ledger_row(database, kFindById));
+        TRY_VOID(statement.bind(1, duplicate_id));
+        return read_ledger_row(statement);
+    }();
+    return restore(database, std::move(found));
 }
 
 Result<uint64_t> restore_duplicate(const std::string& project_path, const std::string& file_name, uint64_t source_row) {
     Database database = TRY(open_ledger(project_path));
-    return restore(database, find_ledger_row(database, kFindByFileAndRow, file_name, source_row));
+    auto found = [&]() -> Result<LedgerRow> {
+        Statement statement = TRY(prepare_ledger_row(database, kFindByFileAndRow));
+        TRY_VOID(statement.bind(1, file_name));
+        TRY_VOID(statement.bind(2, source_row));
+        return read_ledger_row(statement);
+    }();
+    return restore(database, std::move(found));
 }

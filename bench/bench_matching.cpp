@@ -104,7 +104,7 @@ int main() {
     });
 
     report("first ranking_index call (load five lists, level-1 index)", first_call, "(goal <= 120 ms)");
-    report("another level's index build (level 2)", second_level, "(goal <= 50 ms)");
+    report("another level's index build (level 2)", second_level, "(goal <= 40 ms)");
     report("level-1 index built again (lists loaded)", level1_rebuild, "");
     report("reference: nlohmann/json parsing the same five texts", nlohmann_parse, "");
     std::printf("%-58s %7.3f us  (goal <= 2 us)\n", "match_journal, median over the ABDC titles",

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <random>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,18 +27,30 @@ void sync_folder(const std::filesystem::path& file) {
     if (fd) (void)::fsync(fd.get());
 }
 
+std::string random_suffix() {
+    static constexpr std::string_view kCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, kCharacters.size() - 1);
+    std::string suffix(6, ' ');
+    for (char& c : suffix) c = kCharacters[pick(generator)];
+    return suffix;
+}
+
 }  // namespace
 
-Result<AtomicFile> AtomicFile::create(std::filesystem::path final_path, std::filesystem::path temporary_path,
+Result<AtomicFile> AtomicFile::create(std::filesystem::path final_path, const std::filesystem::path& temporary_prefix,
                                       Existing existing) {
-    // Unlinking first, then creating exclusively, means a leftover temporary
-    // file, or a link someone left under that name, is replaced and never written through.
-    if (::unlink(temporary_path.c_str()) != 0 && errno != ENOENT) {
-        return system_failure("cannot remove the old", temporary_path);
+    // Created exclusively, so a name that exists (another writer's file, or a
+    // link someone left there) is never written through; mkstemp itself is not
+    // used because it creates the file readable by its owner only.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path temporary_path = temporary_prefix;
+        temporary_path += "-" + random_suffix();
+        FileDescriptor fd(::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) return AtomicFile(std::move(final_path), std::move(temporary_path), existing, std::move(fd));
+        if (errno != EEXIST) return system_failure("cannot create", temporary_path);
     }
-    FileDescriptor fd(::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!fd) return system_failure("cannot create", temporary_path);
-    return AtomicFile(std::move(final_path), std::move(temporary_path), existing, std::move(fd));
+    return fail("cannot find a free temporary name beside " + final_path.string());
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept

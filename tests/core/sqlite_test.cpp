@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -160,13 +161,11 @@ TEST(Sqlite, TransactionRollsBackOnEveryFailurePath) {
 
 TEST(Sqlite, RelativeNameThatLooksLikeAUriIsStillAFileName) {
     TempDir folder;
-    auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
     {
+        ScopedWorkingDirectory inside(folder.path());
         auto database = Database::open("file:x.db?mode=memory");
         ASSERT_TRUE(database);
         EXPECT_TRUE(database->execute("CREATE TABLE t (x)"));
     }
-    std::filesystem::current_path(previous);
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "file:x.db?mode=memory"));
 }

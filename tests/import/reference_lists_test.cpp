@@ -131,7 +131,11 @@ TEST(ReferenceLists, BundledListsLoadWithStableFacts) {
     EXPECT_GT(ABDC().size(), 2000u);
     EXPECT_GT(SCOPUS_SOURCES().size(), 20000u);
     EXPECT_GT(SCOPUS_ISSN().size(), 20000u);
-    // Each access hands out the one loaded list.
-    EXPECT_EQ(&ABDC(), &ABDC());
-    EXPECT_EQ(bundled_reference_lists().scopus_sources.data(), SCOPUS_SOURCES().data());
+    // The views of the bundled lists show the one loaded copy of each list.
+    ReferenceLists views = bundled_reference_lists();
+    EXPECT_EQ(views.abdc.data(), ABDC().data());
+    EXPECT_EQ(views.abs.data(), ABS().data());
+    EXPECT_EQ(views.scopus_sources.data(), SCOPUS_SOURCES().data());
+    EXPECT_EQ(views.scopus_issn.data(), SCOPUS_ISSN().data());
+    EXPECT_EQ(views.ft50_titles.data(), FT50_TITLES().data());
 }

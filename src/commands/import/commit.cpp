@@ -26,6 +26,8 @@ constexpr const char* kInsertDuplicate = R"sql(INSERT INTO import_duplicates(
                             id, import_id, source_row, title, publication_year,
                             source_title, doi, matched_on
                         ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8))sql";
+constexpr const char* kSelectSecondaryIndexes = R"sql(SELECT name, sql FROM sqlite_master
+             WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN ('papers', 'import_duplicates'))sql";
 constexpr const char* kUpdateImportCounts = R"sql(UPDATE imports SET record_count = ?1, duplicates_skipped = ?2,
                                         records_skipped = ?3
                      WHERE id = ?4)sql";
@@ -93,12 +95,42 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
     return entry;
 }
 
+// The definitions of the secondary indexes on the tables a commit fills, which
+// are dropped: building an index once over all rows is several times faster
+// than growing it row by row, and make_indexes brings back the same schema.
+Result<std::vector<std::string>> drop_indexes(Database& database) {
+    constexpr const char* sentence = "The project database could not be prepared.";
+    std::vector<std::pair<std::string, std::string>> indexes;
+    {
+        Statement select = TRY(with_sentence(database.prepare(kSelectSecondaryIndexes), sentence));
+        while (TRY(with_sentence(select.step(), sentence))) {
+            std::string name = TRY(with_sentence(select.column_text(0), sentence));
+            indexes.emplace_back(std::move(name), TRY(with_sentence(select.column_text(1), sentence)));
+        }
+    }
+    std::vector<std::string> definitions;
+    for (auto& [name, definition] : indexes) {
+        TRY_VOID(with_sentence(database.execute("DROP INDEX \"" + name + "\""), sentence));
+        definitions.push_back(std::move(definition));
+    }
+    return definitions;
+}
+
+Status make_indexes(Database& database, const std::vector<std::string>& definitions) {
+    for (const std::string& definition : definitions) {
+        TRY_VOID(with_sentence(database.execute(definition), "The project could not be saved safely."));
+    }
+    return {};
+}
+
 }  // namespace
 
 Result<WrittenSources> write_sources(Database& database, const std::vector<std::string>& source_paths,
                                      const ColumnMapping& mapping, const std::string& imported_at) {
     Transaction transaction =
         TRY(with_sentence(Transaction::begin(database), "Vantrel could not begin saving the project safely."));
+    // The database is new and empty, so its indexes are made after the rows.
+    const std::vector<std::string> indexes = TRY(drop_indexes(database));
     Deduper deduper;
     Sha256 combined;
     WrittenSources written;
@@ -107,6 +139,7 @@ Result<WrittenSources> write_sources(Database& database, const std::vector<std::
         combined.update(entry.sha256);
         written.sources.push_back(std::move(entry));
     }
+    TRY_VOID(make_indexes(database, indexes));
     TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
     written.combined_sha256 = combined.hex();
     return written;

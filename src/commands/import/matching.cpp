@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #include "core/text.h"
 
@@ -105,6 +106,18 @@ void index_key(RankingIndex::Positions& map, std::string key, uint32_t position)
     if (!key.empty()) map.try_emplace(std::move(key), position);
 }
 
+// Sources sharing a title are told apart by nothing a paper carries, so
+// neither of them is matched by title.
+void index_scopus_sources(RankingIndex::Positions& by_title, std::span<const ScopusSource> sources, uint8_t level) {
+    by_title.reserve(sources.size());
+    for (uint32_t i = 0; i < sources.size(); ++i) {
+        const ScopusSource& source = sources[i];
+        if (source.ambiguous) continue;
+        std::string_view title = trim(source.title).empty() ? source.normalized_title : source.title;
+        index_key(by_title, normalize_title_at(title, level), i);
+    }
+}
+
 struct IndexCache {
     std::shared_mutex lock;
     std::map<uint8_t, std::shared_ptr<const RankingIndex>> by_level;
@@ -136,7 +149,38 @@ std::vector<std::string> title_variants(std::string_view title) {
     return title_variants_at(title, title_matching_level());
 }
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first ISSN-shaped value (four digits, an optional hyphen, three digits and
+// a digit or X) standing apart from other digits, as its eight characters.
+std::optional<std::string> first_issn_shaped(std::string_view text) {
+    for (size_t i = 0; i + 8 <= text.size(); ++i) {
+        if (i > 0 && is_digit(text[i - 1])) continue;
+        size_t p = i;
+        std::string key;
+        for (int k = 0; k < 4 && p < text.size() && is_digit(text[p]); ++k) key += text[p++];
+        if (key.size() != 4) continue;
+        if (p < text.size() && text[p] == '-') ++p;
+        for (int k = 0; k < 3 && p < text.size() && is_digit(text[p]); ++k) key += text[p++];
+        if (key.size() != 7 || p >= text.size()) continue;
+        const char check = text[p] == 'x' ? 'X' : text[p];
+        if (!is_digit(check) && check != 'X') continue;
+        key += check;
+        ++p;
+        if (p < text.size() && (is_digit(text[p]) || text[p] == 'X' || text[p] == 'x')) continue;
+        return key;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string normalize_issn(std::string_view issn) {
+    // A field holding two ISSNs ("0001-6454; 1734-8471") or a label ("ISSN
+    // 0001-4826") is keyed by its first ISSN.
+    if (auto first = first_issn_shaped(issn)) return std::move(*first);
     std::string key;
     key.reserve(issn.size());
     for (char c : issn) {
@@ -158,6 +202,9 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
     RankingIndex index;
     index.level = level;
     index.lists = lists;
+    // The Scopus sources are the largest list: their keys are made on a second
+    // thread while this one indexes the other lists into other members.
+    std::thread sources([&] { index_scopus_sources(index.scopus_by_title, lists.scopus_sources, level); });
 
     index.abdc_by_issn.reserve(lists.abdc.size() * 2);
     index.abdc_by_title.reserve(lists.abdc.size());
@@ -187,16 +234,7 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
         std::string key = normalize_title_at(member.title, level);
         if (!key.empty()) index.scopus_issn_by_title.insert_or_assign(std::move(key), member.issn);
     }
-
-    // Sources sharing a title are told apart by nothing a paper carries, so
-    // neither of them is matched by title.
-    index.scopus_by_title.reserve(lists.scopus_sources.size());
-    for (uint32_t i = 0; i < lists.scopus_sources.size(); ++i) {
-        const ScopusSource& source = lists.scopus_sources[i];
-        if (source.ambiguous) continue;
-        std::string_view title = trim(source.title).empty() ? source.normalized_title : source.title;
-        index_key(index.scopus_by_title, normalize_title_at(title, level), i);
-    }
+    sources.join();
     return index;
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 // Begin and end of each embedded text (reference_data.S). Every text is
 // followed by 64 zero bytes, so the parser reads it in place without a copy.
@@ -318,5 +320,16 @@ const std::vector<std::string>& FT50_TITLES() {
 }
 
 ReferenceLists bundled_reference_lists() {
+    // The first call loads the largest list on a second thread while this one
+    // loads the other four.
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        std::thread sources([] { SCOPUS_SOURCES(); });
+        ABDC();
+        ABS();
+        SCOPUS_ISSN();
+        FT50_TITLES();
+        sources.join();
+    });
     return {ABDC(), ABS(), SCOPUS_SOURCES(), SCOPUS_ISSN(), FT50_TITLES()};
 }

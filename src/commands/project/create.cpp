@@ -52,6 +52,15 @@ Status write_file_at(const std::filesystem::path& path, std::string_view bytes) 
     return {};
 }
 
+// SQLite answers the journal mode it ended in, which is the old one when it could not change.
+Status switch_to_write_ahead_log(Database& database) {
+    constexpr const char* sentence = "The project could not be finalized.";
+    Statement statement = TRY(with_sentence(database.prepare("PRAGMA journal_mode = WAL"), sentence));
+    if (!TRY(with_sentence(statement.step(), sentence))) return fail(sentence);
+    if (TRY(with_sentence(statement.column_text(0), sentence)) != "wal") return fail(sentence);
+    return {};
+}
+
 // Removes the temporary folder unless the project was moved into place.
 struct TemporaryFolder {
     std::filesystem::path path;
@@ -129,10 +138,17 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
     {
         Database database =
             TRY(with_sentence(Database::open(temporary_path / "dataset.db"), "The project could not be prepared at that location."));
-        TRY_VOID(with_sentence(database.execute("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;"),
-                               "The project database could not be prepared."));
+        // While the folder is being built no one else can see it, and a failure
+        // removes it whole, so the rows are written once, straight into the
+        // file, with the rollback journal in memory; the file is switched to
+        // write-ahead logging, as every project is kept, once they are in.
+        // Larger pages suit rows of several kilobytes.
+        TRY_VOID(with_sentence(
+            database.execute("PRAGMA foreign_keys = ON; PRAGMA page_size = 16384; PRAGMA journal_mode = MEMORY;"),
+            "The project database could not be prepared."));
         schema_version = TRY(migrate(database));
         written = TRY(write(database, created_at));
+        TRY_VOID(switch_to_write_ahead_log(database));
         TRY_VOID(with_sentence(database.execute("PRAGMA wal_checkpoint(TRUNCATE);"), "The project could not be finalized."));
     }
 

@@ -121,13 +121,16 @@ TEST(Exports, RefusalsLeaveEverythingAsItWas) {
     EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"dangling.csv", "p.vantrel", "taken.csv"}));
 }
 
-TEST(Exports, TheTemporaryFileIsTheDestinationWithExtensionCsvCreating) {
+// The export writes beside the destination under a name of its own: a file
+// left by an interrupted export is never written through, and stays as it was.
+TEST(Exports, TheTemporaryFileIsASiblingOfItsOwn) {
     TempDir dir;
     auto project = small_project(dir);
-    dir.write("out.csv.creating", "left over by an interrupted export");
+    auto leftover = dir.write("out.csv.creating", "left over by an interrupted export");
     auto result = export_project_csv(project.string(), (dir.path() / "out").string());
     ASSERT_TRUE(result) << result.error().sentence;
-    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"out", "p.vantrel"}));
+    EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"out", "out.csv.creating", "p.vantrel"}));
+    EXPECT_EQ(read_bytes(leftover), "left over by an interrupted export");
 }
 
 TEST(Exports, AFailurePartWayLeavesNeitherFile) {

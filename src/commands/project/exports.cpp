@@ -216,8 +216,9 @@ Status check_paths(const std::string& project_path, const std::string& destinati
     return {};
 }
 
-// "out.csv" and "out" both write "out.csv.creating" until the export is complete.
-std::filesystem::path temporary_path_for(const std::string& destination_path) {
+// "out.csv" and "out" both write beside it under "out.csv.creating" and a
+// suffix of this export's own until the export is complete.
+std::filesystem::path temporary_prefix_for(const std::string& destination_path) {
     return std::filesystem::path(destination_path).replace_extension("csv.creating");
 }
 
@@ -226,7 +227,7 @@ template <class AppendRow>
 Result<ExportSummary> write_export(const std::string& destination_path, std::string_view header, Statement& rows,
                                    AppendRow&& append_row) {
     AtomicFile file = TRY(with_sentence(
-        AtomicFile::create(destination_path, temporary_path_for(destination_path), AtomicFile::Existing::refuse),
+        AtomicFile::create(destination_path, temporary_prefix_for(destination_path), AtomicFile::Existing::refuse),
         "The export file could not be created at that location."));
     TRY_VOID(with_sentence(file.write(header), "The export header could not be written."));
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/import/ledger.h"
-#include "commands/import/matching.h"
 #include "host/command_table.h"
 #include "support/project_fixture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<std::string> kept_records(const Json& ledger) {
 }  // namespace
 
 TEST(Ledger, ListsEachDuplicateWithItsKeptRecord) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = make_project(dir);
     run_sql(project, "INSERT INTO imports(id, source_file_name, source_sha256, source_format, imported_at, record_count) "
@@ -67,13 +67,12 @@ TEST(Ledger, ListsEachDuplicateWithItsKeptRecord) {
                                         "d-doi: Has a DOI / one.csv",
                                     }));
     // At the exact level a leading "The" counts, and the title duplicate finds no kept record.
-    TITLE_MATCHING = 0;
+    ScopedTitleMatching exact(0);
     EXPECT_EQ(kept_records(ledger_of(project))[2], "d-title: - / -");
-    TITLE_MATCHING = 1;
 }
 
 TEST(Ledger, RestoreAddsThePaperOnceAndCorrectsTheCounts) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = make_project(dir);
     run_sql(project, "INSERT INTO imports(id, source_file_name, source_sha256, source_format, imported_at, record_count) "
@@ -122,7 +121,7 @@ TEST(Ledger, RestoreAddsThePaperOnceAndCorrectsTheCounts) {
 }
 
 TEST(Ledger, AfterARestoreTheRestoredPaperIsTheKeptRecordOfItsDoi) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = make_project(dir);
     add_duplicate(project, "d-1", "i2", 1, "'First copy', 2020, NULL, '10.1/y', 'Same DOI'");

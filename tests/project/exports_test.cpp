@@ -6,10 +6,10 @@
 
 #include <csignal>
 
-#include "commands/import/matching.h"
 #include "commands/project/exports.h"
 #include "host/command_table.h"
 #include "support/project_fixture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::filesystem::path small_project(const TempDir& dir) {
 }  // namespace
 
 TEST(Exports, ExactBytesOfEachColumnCombination) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = small_project(dir);
     const std::string core_header = "Title,Authors,Year,Source title,Cited by,DOI,ISSN";
@@ -189,7 +189,7 @@ TEST(Exports, AWriteFailureLeavesNeitherFile) {
 // Two overlapping real exports: import, restore one duplicate, export with
 // every option and read the file back with Python's csv module.
 TEST(Exports, RealSamplesRoundTrip) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = dir.path() / "Real.vantrel";
     Reply committed = call("commit_import_many", {{"sourcePaths", {sample_path("synthesisr__scopus.csv").string(),

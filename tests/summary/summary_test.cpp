@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/matching.h"
 #include "commands/summary/summary.h"
 #include "host/command_table.h"
 #include "support/project_fixture.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(Summary, AnnualGrowth) {
 }
 
 TEST(Summary, WholeSummaryOfASmallProject) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = make_project(dir);
     // title, authors, year, journal, doi, issn, citations
@@ -79,7 +79,7 @@ TEST(Summary, WholeSummaryOfASmallProject) {
 }
 
 TEST(Summary, ElevenUncitedUndatedRecordsInUnlistedJournals) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = make_project(dir);
     for (int i = 1; i <= 11; ++i) {

@@ -1,5 +1,6 @@
 // Times one of our readers over one file: prints seconds, MB/s and what was read.
-//   bench_readers csv|tsv|tagged|bibtex|workbook FILE     the whole table or entry list in memory
+//   bench_readers csv|tsv|tagged|bibtex|workbook FILE     the whole table or entry list in memory (the kind
+//                                                          only names the run: the file's reader is chosen as import chooses it)
 //   bench_readers csv-stream|tagged-stream|bibtex-stream FILE   record by record, as an import reads them
 #include <chrono>
 #include <cstdio>
@@ -8,9 +9,52 @@
 
 #include "commands/import/readers/bibtex.h"
 #include "commands/import/readers/delimited.h"
+#include "commands/import/readers/source.h"
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/workbook.h"
 #include "core/file_bytes.h"
+
+namespace {
+
+// Every row or entry of the file kept in memory, as the source that import opens yields them.
+Status read_whole(const std::filesystem::path& path, size_t& items, size_t& cells) {
+    Source source = TRY(open_source(path));
+    TRY_VOID(source.require_entries());
+    switch (source.shape()) {
+        case Source::Shape::table: {
+            std::vector<SourceRow> rows;
+            SourceRow row;
+            cells = source.headers().size();
+            while (TRY(source.next_row(row))) {
+                cells += row.cells.size();
+                rows.push_back(std::move(row));
+            }
+            items = rows.size();
+            return {};
+        }
+        case Source::Shape::tagged: {
+            std::vector<TaggedEntry> entries;
+            TRY_VOID(source.for_each_tagged_entry([&](TaggedEntry&& e) {
+                entries.push_back(std::move(e));
+                return true;
+            }));
+            items = entries.size();
+            return {};
+        }
+        case Source::Shape::bibtex: {
+            std::vector<BibEntry> entries;
+            TRY_VOID(source.for_each_bibtex_entry([&](BibEntry&& e) {
+                entries.push_back(std::move(e));
+                return true;
+            }));
+            items = entries.size();
+            return {};
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -36,28 +80,9 @@ int main(int argc, char** argv) {
     } else if (kind == "bibtex-stream") {
         auto bytes = FileBytes::read(path);
         if (bytes) for_each_bibtex_entry(bytes->bytes(), [&](BibEntry&&) { return ++items > 0; });
-    } else if (kind == "csv" || kind == "tsv") {
-        auto table = read_delimited(path, kind == "csv" ? ',' : '\t');
-        if (table) {
-            items = table->rows.size();
-            for (const auto& row : table->rows) cells += row.cells.size();
-        } else {
-            error = table.error().sentence;
-        }
-    } else if (kind == "tagged") {
-        auto entries = parse_wos_tagged(path);
-        if (entries) items = entries->size(); else error = entries.error().sentence;
-    } else if (kind == "bibtex") {
-        auto entries = parse_bibtex(path);
-        if (entries) items = entries->size(); else error = entries.error().sentence;
-    } else if (kind == "workbook") {
-        auto table = read_workbook(path);
-        if (table) {
-            items = table->rows.size();
-            cells = table->headers.size() * (table->rows.size() + 1);
-        } else {
-            error = table.error().sentence;
-        }
+    } else if (kind == "csv" || kind == "tsv" || kind == "tagged" || kind == "bibtex" || kind == "workbook") {
+        auto read = read_whole(path, items, cells);
+        if (!read) error = read.error().sentence;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!error.empty()) {

@@ -46,6 +46,11 @@ TEST(Columns, MappingNamesAnyHeaderWithoutFallback) {
     EXPECT_EQ(FieldMap::from_mapping(headers, journals)[ImportField::journal], std::nullopt);
 
     EXPECT_TRUE(field_map_for(headers, ColumnMapping{}).recognized());
+
+    // A name kept from a header that still held its byte-order mark names the same column.
+    ColumnMapping marked;
+    marked.names[0] = "\xEF\xBB\xBFTitle";
+    EXPECT_EQ(FieldMap::from_mapping(headers, marked)[ImportField::title], 0u);
 }
 
 TEST(Columns, DocumentTypeAndLanguageNotNamedComeFromRecognition) {
@@ -93,6 +98,13 @@ TEST(Columns, InspectHeadersThroughTheDispatcher) {
     EXPECT_EQ(reply.value[1]["recognized"], true);
     EXPECT_EQ(reply.value[2]["sourceFormat"], "BibTeX");
 
+    // A byte-order mark is no part of the first header, so a current Scopus export is recognised.
+    auto scopus = dir.write("scopus.csv", "\xEF\xBB\xBF\"Authors\",\"Title\",\"Source title\"\nA,T,J\n");
+    auto marked = inspect_headers({scopus.string()});
+    ASSERT_TRUE(marked);
+    EXPECT_EQ((*marked)[0].headers, (Headers{"Authors", "Title", "Source title"}));
+    EXPECT_EQ((*marked)[0].detected.headers[1], "Authors");
+
     Reply missing = command_table().dispatch("inspect_headers", {{"paths", {(dir.path() / "gone.csv").string()}}});
     EXPECT_EQ(missing.kind, Reply::Kind::failure);
     EXPECT_EQ(missing.message, "gone.csv could not be read.");
@@ -107,11 +119,6 @@ TEST(Columns, InspectHeadersOnEveryRealSample) {
         std::string name = entry.path().filename().string();
         if (name == "SOURCES.md") continue;
         auto result = inspect_headers({entry.path().string()});
-        if (name == "wosfile__wos_tab_delimited_win_utf16.txt") {
-            ASSERT_FALSE(result);
-            EXPECT_EQ(result.error().sentence, name + ": the header row is missing or damaged.");
-            continue;
-        }
         ASSERT_TRUE(result) << name << ": " << result.error().sentence;
         static const std::set<std::string> labels = {"Excel workbook", "Web of Science plain text", "BibTeX",
                                                      "Web of Science TXT", "Scopus CSV", "Web of Science CSV",
@@ -122,6 +129,7 @@ TEST(Columns, InspectHeadersOnEveryRealSample) {
     for (auto [name, label] : {Case{"bibliometrix__scopus_sample.csv", "Scopus CSV"},
                                Case{"metaknowledge__scopus_testing.csv", "Scopus CSV"},
                                Case{"wosfile__wos_tab_delimited_win_utf8.txt", "Web of Science TXT"},
+                               Case{"wosfile__wos_tab_delimited_win_utf16.txt", "Web of Science TXT"},
                                Case{"wosfile__wos_plaintext.txt", "Web of Science plain text"},
                                Case{"coauthor_networks__savedrecs.csv", "Web of Science CSV"},
                                Case{"bibliometrix__lens_sample.csv", "CSV"},

@@ -137,6 +137,17 @@ TEST(Inspect, SampleLimitsAndJsonShape) {
     EXPECT_EQ(single.value, combined);
 }
 
+// A journal name written with a character reference finds its list entry.
+TEST(Inspect, CharacterReferencesInJournalNamesStillMatch) {
+    ScopedTitleMatching exact(0);
+    TempDir dir;
+    auto result = scan({dir.write("refs.csv", "Title,Authors,Source title\nA,B,Advertising &amp; Society Review\n")});
+    ASSERT_TRUE(result) << result.error().sentence;
+    EXPECT_EQ(result->combined.matched_journals, 1u);
+    ASSERT_EQ(result->combined.journals.size(), 1u);
+    EXPECT_EQ(result->combined.journals[0].journal, "Advertising & Society Review");
+}
+
 // Real exports of one topic from two databases: totals agree with the files' own
 // record markers, and the overlap found by DOI is the one the sources document.
 TEST(Inspect, RealExportsFromTwoDatabases) {
@@ -145,7 +156,8 @@ TEST(Inspect, RealExportsFromTwoDatabases) {
     const auto zoorec = sample_path("synthesisr__zoorec.txt");
     for (const auto& c : {Case{"synthesisr__scopus.csv", "synthesisr__zoorec.txt", count_lines(zoorec, "ER"), 7},
                           Case{"synthesisr__scopus.csv", "synthesisr__WoS_zoological.txt", 133, 31},
-                          Case{"bibliometrix__DISES.bib", "bibliometrix__scopus.bib", 46, 24}}) {
+                          // One DOI of the first file is written "...6\\_10" in TeX.
+                          Case{"bibliometrix__DISES.bib", "bibliometrix__scopus.bib", 46, 25}}) {
         auto result = scan({sample_path(c.first), sample_path(c.second)});
         ASSERT_TRUE(result) << result.error().sentence;
         EXPECT_EQ(result->files[1].total_records, c.second_total) << c.second;

@@ -6,6 +6,29 @@
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
+namespace {
+
+struct ParsedFile {
+    std::string source_format;
+    size_t mapped_fields = 0;
+    std::vector<SourceRecord> records;
+};
+
+// A file opened and streamed as inspection and commit do.
+Result<ParsedFile> parse_file(const std::filesystem::path& path) {
+    SourceFile file = TRY(SourceFile::open(path, ColumnMapping{}));
+    ParsedFile parsed;
+    TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
+        parsed.records.push_back(std::move(record));
+        return {};
+    }));
+    parsed.source_format = file.source_format();
+    parsed.mapped_fields = file.mapped_fields();
+    return parsed;
+}
+
+}  // namespace
+
 TEST(Records, StrictNumbers) {
     struct YearCase { const char* text; std::optional<int32_t> year; };
     for (auto [text, year] : {YearCase{"2019", 2019}, YearCase{"+2019", 2019}, YearCase{"-44", -44}, YearCase{"0", 0},
@@ -46,7 +69,7 @@ TEST(Records, TableRowsKeepTheirOriginalCells) {
                           "  A paper ,Smith,2019 ,+7,second\n"
                           "Short,Doe\n"
                           "Long,Roe,2019-2020,\"1,234\",x,extra\n");
-    auto parsed = parse_source_file_mapped(path, ColumnMapping{});
+    auto parsed = parse_file(path);
     ASSERT_TRUE(parsed) << parsed.error().sentence;
     EXPECT_EQ(parsed->source_format, "CSV");
     EXPECT_EQ(parsed->mapped_fields, 4u);
@@ -97,29 +120,57 @@ TEST(Records, TaggedAndBibtexRules) {
               R"({"booktitle":"Proc. X","citation key":"k","entry type":"inproceedings","journal":"","note":"Cited by: 12","times-cited":"many","title":"T"})");
 }
 
+TEST(Records, TrailingEmptyCellsAndCharacterReferences) {
+    TempDir dir;
+    // A tab closing every row adds no column; text beyond the header still does.
+    auto path = dir.write("wos.txt",
+                          "TI\tSO\tAU\n"
+                          "A &amp; B\tMemory &amp; Cognition\tSmith &#x26; Doe\t\n"
+                          "Plain\tJ\tX\t\tmore\t\n");
+    auto parsed = parse_file(path);
+    ASSERT_TRUE(parsed) << parsed.error().sentence;
+    ASSERT_EQ(parsed->records.size(), 2u);
+    const auto& first = parsed->records[0];
+    EXPECT_EQ(first.column_fit, ColumnFit::equal);
+    EXPECT_EQ(first.title, "A & B");
+    EXPECT_EQ(first.source_title, "Memory & Cognition");
+    EXPECT_EQ(first.authors_raw, "Smith & Doe");
+    // The original row keeps the file's text.
+    EXPECT_EQ(first.original_fields.to_json_text(),
+              R"({"AU":"Smith &#x26; Doe","SO":"Memory &amp; Cognition","TI":"A &amp; B"})");
+    EXPECT_EQ(parsed->records[1].column_fit, ColumnFit::more);
+    EXPECT_EQ(parsed->records[1].original_fields.to_json_text(), R"({"AU":"X","SO":"J","TI":"Plain","column 4":"","column 5":"more"})");
+
+    auto bib = dir.write("a.bib", "@article{a, title={Cross-{D}omain \\& {\\c{C}}a &amp; Co}, journal={J &amp; K}}\n");
+    auto entries = parse_file(bib);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->records[0].title, "Cross-Domain & \u00C7a & Co");
+    EXPECT_EQ(entries->records[0].source_title, "J & K");
+}
+
 TEST(Records, FileLevelRules) {
     TempDir dir;
     // doi appears on one entry only but still counts for the whole file.
     auto bib = dir.write("a.bib", "@article{a, title={T}, author={A}, journal={J}}\n@article{b, title={U}, doi={10.1/x}}\n");
-    auto parsed = parse_source_file_mapped(bib, ColumnMapping{});
+    auto parsed = parse_file(bib);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->mapped_fields, 4u);  // title, author, doi, journal
 
     auto header_only = dir.write("h.csv", "Title,Authors\n");
-    auto empty = parse_source_file_mapped(header_only, ColumnMapping{});
+    auto empty = parse_file(header_only);
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->records.empty());
 
     // Recognition comes before any data row, so a damaged row is never reached.
     auto unrecognized = dir.write("u.csv", "Name,Year\nok,1\nbad\xC3(\n");
-    EXPECT_EQ(parse_source_file_mapped(unrecognized, ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(unrecognized).error().sentence,
               unrecognized_columns("u.csv").sentence);
     auto damaged = dir.write("d.csv", "Title,Authors\nok,1\nbad\xC3(,x\n");
-    EXPECT_EQ(parse_source_file_mapped(damaged, ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(damaged).error().sentence,
               "d.csv: row 3 is damaged. Re-export the file and try again.");
-    EXPECT_EQ(parse_source_file_mapped(dir.path() / "none.csv", ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(dir.path() / "none.csv").error().sentence,
               "A selected file could not be opened. Choose the files again.");
-    EXPECT_EQ(parse_source_file_mapped(dir.path(), ColumnMapping{}).error().sentence,
+    EXPECT_EQ(parse_file(dir.path()).error().sentence,
               "A selected file could not be opened. Choose the files again.");
 }
 
@@ -136,6 +187,14 @@ TEST(Dedup, KeysAndReasons) {
     EXPECT_EQ(d.check("No year", "", std::nullopt), std::nullopt);
     EXPECT_EQ(d.check("No year", "", std::nullopt), kSameTitleAndYear);
     EXPECT_EQ(d.check("No year", "", 0), kSameTitleAndYear);  // both keys end in ":0"
+
+    // Placeholder titles are never duplicates by title, though still by DOI.
+    for (const char* placeholder : {"[No title available]", "The", "!!"}) {
+        EXPECT_EQ(d.check(placeholder, "", 2020), std::nullopt) << placeholder;
+        EXPECT_EQ(d.check(placeholder, "", 2020), std::nullopt) << placeholder;
+    }
+    EXPECT_EQ(d.check("[No title available]", "10.9/p", 2020), std::nullopt);
+    EXPECT_EQ(d.check("[No title available]", "10.9/P", 2020), kSameDoi);
 
     ScopedTitleMatching exact_level(0);
     Deduper exact;

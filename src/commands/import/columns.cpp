@@ -1,8 +1,6 @@
 #include "commands/import/columns.h"
 
-#include "commands/import/readers/delimited.h"
-#include "commands/import/readers/tagged.h"
-#include "commands/import/readers/workbook.h"
+#include "commands/import/readers/source.h"
 #include "core/text.h"
 
 namespace {
@@ -78,7 +76,9 @@ FieldMap FieldMap::from_headers(const std::vector<std::string>& headers) {
 FieldMap FieldMap::from_mapping(const std::vector<std::string>& headers, const ColumnMapping& mapping) {
     FieldMap map;
     for (size_t field = 0; field < kImportFieldCount; ++field) {
+        // A name taken from a header that still held a byte-order mark names the same column.
         std::string_view wanted = trim(mapping.names[field]);
+        if (wanted.starts_with("\xEF\xBB\xBF")) wanted = trim(wanted.substr(3));
         if (wanted.empty()) continue;
         for (size_t i = 0; i < headers.size(); ++i) {
             if (ascii_iequals(trim(headers[i]), wanted)) {
@@ -143,45 +143,19 @@ Json to_json(const FileHeaders& h) {
 
 namespace {
 
-Result<FileHeaders> delimited_headers(const std::filesystem::path& path, char delimiter) {
-    const std::string file = display_name(path);
-    auto reader = DelimitedReader::open(path, delimiter);
-    if (!reader) return fail(file + " could not be read.");
-    FileHeaders out;
-    if (reader->next(out.headers) != DelimitedReader::Next::record) {
-        return fail(file + ": the header row is missing or damaged.");
-    }
-    std::vector<std::string> sample;
-    if (reader->next(sample) == DelimitedReader::Next::record) out.sample = std::move(sample);
-    out.source_format = FieldMap::detect_format(out.headers, delimiter == '\t');
-    return out;
-}
-
 Result<FileHeaders> headers_of(const std::string& path_text) {
-    const std::filesystem::path path(path_text);
-    const SourceKind kind = source_kind(path);
+    Source source = TRY(open_source(path_text));
     FileHeaders out;
-    if (kind == SourceKind::bibtex) {
-        out.file_name = display_name(path);
-        out.source_format = "BibTeX";
-        out.recognized = true;
+    out.file_name = source.file_name();
+    out.source_format = source.source_format();
+    if (source.shape() != Source::Shape::table) {
+        out.recognized = true;  // tagged and BibTeX files name their fields themselves
         return out;
     }
-    if (kind == SourceKind::tab_or_tagged && TRY(looks_tagged(path))) {
-        out.file_name = display_name(path);
-        out.source_format = "Web of Science plain text";
-        out.recognized = true;
-        return out;
-    }
-    if (kind == SourceKind::workbook) {
-        SourceTable table = TRY(read_workbook(path));
-        out.headers = std::move(table.headers);
-        if (!table.rows.empty()) out.sample = std::move(table.rows.front().cells);
-        out.source_format = "Excel workbook";
-    } else {
-        out = TRY(delimited_headers(path, kind == SourceKind::tab_or_tagged ? '\t' : ','));
-    }
-    out.file_name = display_name(path);
+    out.headers = source.headers();
+    SourceRow first;
+    // A damaged first row only leaves the sample out; the import reports it.
+    if (auto read = source.next_row(first); read && *read) out.sample = std::move(first.cells);
     FieldMap map = FieldMap::from_headers(out.headers);
     out.detected = FieldMap::detected(map, out.headers);
     out.recognized = map.recognized();

@@ -9,7 +9,10 @@ std::optional<std::string_view> Deduper::check(std::string_view title, std::stri
         if (keys_.insert("doi:" + normalized).second) return std::nullopt;
         return kSameDoi;
     }
-    std::string key = "title:" + normalize_title_at(title, title_matching_level()) + ":" + std::to_string(year.value_or(0));
+    // A placeholder title says nothing about the paper, so it never makes a duplicate.
+    std::string normalized_title = normalize_title_at(title, title_matching_level());
+    if (normalized_title.empty() || title == kNoTitlePlaceholder) return std::nullopt;
+    std::string key = "title:" + normalized_title + ":" + std::to_string(year.value_or(0));
     if (keys_.insert(std::move(key)).second) return std::nullopt;
     return kSameTitleAndYear;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Duplicate detection across one import: same non-empty DOI, else same
-// normalised title and year; the first occurrence is kept.
+// normalised title and year; the first occurrence is kept. A title that
+// normalises to nothing, or the placeholder for a missing one, never matches.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 
 inline constexpr const char* kSameDoi = "Same DOI";
 inline constexpr const char* kSameTitleAndYear = "Same title and year";
+// What one database writes for an item without a title.
+inline constexpr std::string_view kNoTitlePlaceholder = "[No title available]";
 
 class Deduper {
 public:

@@ -149,7 +149,38 @@ std::vector<std::string> title_variants(std::string_view title) {
     return title_variants_at(title, title_matching_level());
 }
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first ISSN-shaped value (four digits, an optional hyphen, three digits and
+// a digit or X) standing apart from other digits, as its eight characters.
+std::optional<std::string> first_issn_shaped(std::string_view text) {
+    for (size_t i = 0; i + 8 <= text.size(); ++i) {
+        if (i > 0 && is_digit(text[i - 1])) continue;
+        size_t p = i;
+        std::string key;
+        for (int k = 0; k < 4 && p < text.size() && is_digit(text[p]); ++k) key += text[p++];
+        if (key.size() != 4) continue;
+        if (p < text.size() && text[p] == '-') ++p;
+        for (int k = 0; k < 3 && p < text.size() && is_digit(text[p]); ++k) key += text[p++];
+        if (key.size() != 7 || p >= text.size()) continue;
+        const char check = text[p] == 'x' ? 'X' : text[p];
+        if (!is_digit(check) && check != 'X') continue;
+        key += check;
+        ++p;
+        if (p < text.size() && (is_digit(text[p]) || text[p] == 'X' || text[p] == 'x')) continue;
+        return key;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string normalize_issn(std::string_view issn) {
+    // A field holding two ISSNs ("0001-6454; 1734-8471") or a label ("ISSN
+    // 0001-4826") is keyed by its first ISSN.
+    if (auto first = first_issn_shaped(issn)) return std::move(*first);
     std::string key;
     key.reserve(issn.size());
     for (char c : issn) {

@@ -5,11 +5,8 @@
 #include <set>
 #include <variant>
 
-#include "commands/import/readers/bibtex.h"
-#include "commands/import/readers/delimited.h"
-#include "commands/import/readers/tagged.h"
-#include "commands/import/readers/workbook.h"
-#include "core/file_bytes.h"
+#include "commands/import/readers/character_references.h"
+#include "commands/import/readers/source.h"
 #include "core/text.h"
 
 namespace {
@@ -64,6 +61,15 @@ std::string cell_for(const std::vector<std::string>& cells, const FieldMap& map,
     auto position = map[field];
     if (!position || *position >= cells.size()) return {};
     return trimmed(cells[*position]);
+}
+
+// Some exports write HTML character references in record text ("Memory &amp;
+// Cognition"); the record's fields hold the characters, the original row the file's text.
+void decode_mapped_texts(SourceRecord& record) {
+    for (std::string* text : {&record.title, &record.authors_raw, &record.year_text, &record.source_title, &record.doi,
+                              &record.issn, &record.document_type, &record.language}) {
+        decode_character_references(*text);
+    }
 }
 
 // Which of the seven core fields a BibTeX file holds, over the field names of all its entries.
@@ -196,10 +202,13 @@ SourceRecord extract_row(std::vector<std::string>&& cells, uint64_t row_number, 
     record.issn = cell_for(cells, map, ImportField::issn);
     record.document_type = cell_for(cells, map, ImportField::document_type);
     record.language = cell_for(cells, map, ImportField::language);
+    decode_mapped_texts(record);
     record.publication_year = read_year(record.year_text);
     record.citation_count = read_count(cell_for(cells, map, ImportField::citations));
     record.source_row = row_number;
     const size_t width = header->cells.size();
+    // Empty cells beyond the header (a tab closing every row) are no extra columns.
+    while (cells.size() > width && trim(cells.back()).empty()) cells.pop_back();
     record.column_fit = cells.size() < width ? ColumnFit::fewer : cells.size() > width ? ColumnFit::more : ColumnFit::equal;
     record.original_fields.header = header;
     record.original_fields.cells = std::move(cells);
@@ -212,7 +221,6 @@ SourceRecord record_from_tagged(TaggedEntry&& entry) {
     record.title = field_or_empty(tags, "TI");
     record.authors_raw = first_present(tags, {"AF", "AU"});
     record.year_text = field_or_empty(tags, "PY");
-    record.publication_year = read_year(record.year_text);
     record.source_title = first_present(tags, {"SO", "J9"});
     record.issn = first_present(tags, {"SN", "EI"});
     record.citation_count = read_count(field_or_empty(tags, "TC"));
@@ -220,6 +228,8 @@ SourceRecord record_from_tagged(TaggedEntry&& entry) {
     record.doi = field_or_empty(tags, "DI");
     record.document_type = first_present(tags, {"DT", "PT"});
     record.language = field_or_empty(tags, "LA");
+    decode_mapped_texts(record);
+    record.publication_year = read_year(record.year_text);
     record.source_row = entry.ordinal;
     record.original_fields.fields = std::move(entry.tags);
     return record;
@@ -231,12 +241,13 @@ SourceRecord record_from_bibtex(BibEntry&& entry) {
     record.title = field_or_empty(fields, "title");
     record.authors_raw = field_or_empty(fields, "author");
     record.year_text = field_or_empty(fields, "year");
-    record.publication_year = read_year(record.year_text);
     record.source_title = first_present(fields, {"journal", "booktitle", "series"});
     record.doi = field_or_empty(fields, "doi");
     record.issn = field_or_empty(fields, "issn");
     record.document_type = first_present(fields, {"type", "entry type"});
     record.language = field_or_empty(fields, "language");
+    decode_mapped_texts(record);
+    record.publication_year = read_year(record.year_text);
     if (const std::string* cited = find_field(fields, "times-cited")) record.citation_count = read_count(*cited);
     if (!record.citation_count) {
         if (const std::string* note = find_field(fields, "note")) record.citation_count = cited_by_from_note(*note);
@@ -248,34 +259,13 @@ SourceRecord record_from_bibtex(BibEntry&& entry) {
 
 // What is left to stream after opening.
 struct SourceFile::Pending {
-    enum class Kind { delimited, workbook, tagged, bibtex } kind;
-    std::unique_ptr<DelimitedReader> reader;  // delimited: the rows after the header
-    std::shared_ptr<const TableHeader> header;
-    FieldMap map;
-    std::vector<SourceRow> rows;      // workbook
-    std::filesystem::path path;       // tagged: read again, in chunks, as it is streamed
-    std::optional<FileText> bibtex;   // BibTeX: read whole, its entries parsed as they are streamed
-
-    // How far streaming has got: the bytes read by the tagged reader, or the
-    // rows or entries handed on out of how many there are (entries estimated
-    // by their "@" signs).
-    uint64_t bytes_read = 0;
-    uint64_t items_done = 0;
-    uint64_t items_expected = 0;
+    Source source;
+    std::shared_ptr<const TableHeader> header;  // tables
+    FieldMap map;                               // tables
 };
 
 uint64_t SourceFile::bytes_streamed() const {
-    if (!pending_) return file_size_;
-    const Pending& pending = *pending_;
-    switch (pending.kind) {
-        case Pending::Kind::delimited: return pending.reader->bytes_consumed();
-        case Pending::Kind::tagged: return pending.bytes_read;
-        case Pending::Kind::workbook:
-        case Pending::Kind::bibtex:
-            if (pending.items_expected == 0) return 0;
-            return file_size_ * std::min(pending.items_done, pending.items_expected) / pending.items_expected;
-    }
-    return 0;
+    return pending_ ? pending_->source.bytes_done() : file_size_;
 }
 
 SourceFile::SourceFile(SourceFile&&) noexcept = default;
@@ -287,102 +277,52 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
     if (!std::filesystem::is_regular_file(path, ec)) {
         return fail("A selected file could not be opened. Choose the files again.");
     }
+    Source source = TRY(open_source(path));
+    TRY_VOID(source.require_entries());
     SourceFile file;
-    file.file_name_ = display_name(path);
+    file.file_name_ = source.file_name();
     file.file_size_ = std::filesystem::file_size(path, ec);
     if (ec) file.file_size_ = 0;
-    file.pending_ = std::make_unique<Pending>();
-    Pending& pending = *file.pending_;
-
-    const SourceKind kind = source_kind(path);
-    if (kind == SourceKind::bibtex) {
-        pending.kind = Pending::Kind::bibtex;
-        pending.bibtex = FileText::read(path);
-        if (!pending.bibtex) return fail(file.file_name_ + " could not be read.");
-        bool any = false;
-        for_each_bibtex_entry(pending.bibtex->text(), [&](BibEntry&&) { return !(any = true); });
-        if (!any) return fail(file.file_name_ + " contains no readable BibTeX entries.");
-        pending.items_expected = std::count(pending.bibtex->text().begin(), pending.bibtex->text().end(), '@');
-        file.source_format_ = "BibTeX";
-        return file;
+    file.source_format_ = source.source_format();
+    if (source.shape() == Source::Shape::tagged) file.mapped_fields_ = kCoreFieldCount;
+    FieldMap map;
+    std::shared_ptr<const TableHeader> header;
+    if (source.shape() == Source::Shape::table) {
+        map = field_map_for(source.headers(), mapping);
+        if (!map.recognized()) return std::unexpected(unrecognized_columns(file.file_name_));
+        file.mapped_fields_ = map.mapped_field_count();
+        header = TableHeader::make(source.headers());
     }
-    if (kind == SourceKind::tab_or_tagged && TRY(looks_tagged(path))) {
-        pending.kind = Pending::Kind::tagged;
-        pending.path = path;
-        bool any = false;
-        TRY_VOID(for_each_tagged_entry_in_file(path, [&](TaggedEntry&&) { return !(any = true); }));
-        if (!any) return std::unexpected(no_tagged_records(path));
-        file.source_format_ = "Web of Science plain text";
-        file.mapped_fields_ = kCoreFieldCount;
-        return file;
-    }
-
-    std::vector<std::string> headers;
-    if (kind == SourceKind::workbook) {
-        pending.kind = Pending::Kind::workbook;
-        SourceTable table = TRY(read_workbook(path));
-        headers = std::move(table.headers);
-        pending.rows = std::move(table.rows);
-        pending.items_expected = pending.rows.size();
-        file.source_format_ = "Excel workbook";
-    } else {
-        pending.kind = Pending::Kind::delimited;
-        const char delimiter = kind == SourceKind::tab_or_tagged ? '\t' : ',';
-        pending.reader = DelimitedReader::open(path, delimiter);
-        if (!pending.reader) return fail(file.file_name_ + " could not be read. Re-export it and try again.");
-        if (pending.reader->next(headers) != DelimitedReader::Next::record) {
-            return fail(file.file_name_ + ": the header row is missing or damaged.");
-        }
-        file.source_format_ = FieldMap::detect_format(headers, delimiter == '\t');
-    }
-    pending.map = field_map_for(headers, mapping);
-    if (!pending.map.recognized()) return std::unexpected(unrecognized_columns(file.file_name_));
-    file.mapped_fields_ = pending.map.mapped_field_count();
-    pending.header = TableHeader::make(std::move(headers));
+    file.pending_ = std::make_unique<Pending>(Pending{std::move(source), std::move(header), map});
     return file;
 }
 
 Status SourceFile::for_each_record(const RecordSink& sink) {
     Pending& pending = *pending_;
+    Source& source = pending.source;
     Status status;
-    switch (pending.kind) {
-        case Pending::Kind::delimited: {
-            std::vector<std::string> cells;
-            for (uint64_t number = 2;; ++number) {
-                auto next = pending.reader->next(cells);
-                if (next == DelimitedReader::Next::end) break;
-                if (next != DelimitedReader::Next::record) {
-                    return fail(file_name_ + ": row " + std::to_string(number) +
-                                " is damaged. Re-export the file and try again.");
-                }
-                TRY_VOID(sink(extract_row(std::move(cells), number, pending.map, pending.header)));
-                cells.clear();
+    switch (source.shape()) {
+        case Source::Shape::table: {
+            SourceRow row;
+            while (TRY(source.next_row(row))) {
+                TRY_VOID(sink(extract_row(std::move(row.cells), row.number, pending.map, pending.header)));
+                row.cells.clear();
             }
             break;
         }
-        case Pending::Kind::workbook:
-            for (auto& row : pending.rows) {
-                ++pending.items_done;
-                TRY_VOID(sink(extract_row(std::move(row.cells), row.number, pending.map, pending.header)));
-            }
+        case Source::Shape::tagged:
+            TRY_VOID(source.for_each_tagged_entry([&](TaggedEntry&& entry) {
+                status = sink(record_from_tagged(std::move(entry)));
+                return status.has_value();
+            }));
             break;
-        case Pending::Kind::tagged:
-            TRY_VOID(for_each_tagged_entry_in_file(
-                pending.path,
-                [&](TaggedEntry&& entry) {
-                    status = sink(record_from_tagged(std::move(entry)));
-                    return status.has_value();
-                },
-                &pending.bytes_read));
-            break;
-        case Pending::Kind::bibtex: {
+        case Source::Shape::bibtex: {
             std::set<std::string> names;
-            for_each_bibtex_entry(pending.bibtex->text(), [&](BibEntry&& entry) {
-                ++pending.items_done;
+            TRY_VOID(source.for_each_bibtex_entry([&](BibEntry&& entry) {
                 for (const auto& field : entry.fields) names.insert(field.first);
                 status = sink(record_from_bibtex(std::move(entry)));
                 return status.has_value();
-            });
+            }));
             mapped_fields_ = bibtex_mapped_fields(names);
             break;
         }
@@ -399,17 +339,4 @@ uint64_t sources_size(const std::vector<std::string>& paths) {
         if (!ec) total += size;
     }
     return total;
-}
-
-Result<ParsedFile> parse_source_file_mapped(const std::filesystem::path& path, const ColumnMapping& mapping) {
-    SourceFile file = TRY(SourceFile::open(path, mapping));
-    ParsedFile parsed;
-    TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
-        parsed.records.push_back(std::move(record));
-        return {};
-    }));
-    parsed.file_name = file.file_name();
-    parsed.source_format = file.source_format();
-    parsed.mapped_fields = file.mapped_fields();
-    return parsed;
 }

@@ -56,12 +56,6 @@ struct SourceRecord {
     ColumnFit column_fit = ColumnFit::equal;
 };
 
-struct ParsedFile {
-    std::string file_name;
-    std::vector<SourceRecord> records;
-    std::string source_format;
-    size_t mapped_fields = 0;
-};
 
 // A source file opened and recognised, whose records can then be streamed once.
 // Opening checks the path, chooses the reader, and for tables reads the header
@@ -92,7 +86,7 @@ public:
 
 private:
     SourceFile() = default;
-    struct Pending;  // what is left to stream: an open delimited reader, workbook rows, or a file's text
+    struct Pending;  // the opened source and, for tables, its recognised columns
 
     std::string file_name_;
     std::string source_format_;
@@ -103,9 +97,6 @@ private:
 
 // The bytes of all the files, as the total of their progress; unreadable ones count 0.
 uint64_t sources_size(const std::vector<std::string>& paths);
-
-// Reads a whole file into records.
-Result<ParsedFile> parse_source_file_mapped(const std::filesystem::path& path, const ColumnMapping& mapping);
 
 // One table row: the nine trimmed field texts, year and count read, original cells kept.
 SourceRecord extract_row(std::vector<std::string>&& cells, uint64_t row_number, const FieldMap& map,

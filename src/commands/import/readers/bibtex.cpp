@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/file_bytes.h"
+#include "commands/import/readers/tex_text.h"
 #include "core/text.h"
 
 namespace {
@@ -22,42 +22,6 @@ bool is_space_at(std::string_view text, size_t pos, size_t& width) {
     char32_t cp = next_code_point(text, next);
     width = next - pos;
     return is_unicode_whitespace(cp);
-}
-
-// Braces become spaces, white-space runs collapse to one space, ends are trimmed.
-std::string clean_value(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    bool pending_space = false;
-    size_t i = 0;
-    while (i < raw.size()) {
-        // Copy a run of ordinary ASCII characters at once.
-        size_t run = i;
-        while (run < raw.size()) {
-            unsigned char c = static_cast<unsigned char>(raw[run]);
-            if (c >= 0x80 || c == '{' || c == '}' || c == ' ' || (c >= 0x09 && c <= 0x0D)) break;
-            ++run;
-        }
-        if (run > i) {
-            if (pending_space && !out.empty()) out += ' ';
-            pending_space = false;
-            out.append(raw.data() + i, run - i);
-            i = run;
-            continue;
-        }
-        size_t width = 1;
-        if (raw[i] == '{' || raw[i] == '}' || is_space_at(raw, i, width)) {
-            pending_space = true;
-            i += width;
-            continue;
-        }
-        // A non-ASCII character that is not white space.
-        if (pending_space && !out.empty()) out += ' ';
-        pending_space = false;
-        out.append(raw.data() + i, width);
-        i += width;
-    }
-    return out;
 }
 
 // Position just after the brace that closes a block opened before `pos`, counting from depth 1.
@@ -121,7 +85,7 @@ size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
             raw = text.substr(pos, end - pos);
             pos = end;
         }
-        if (!name.empty()) store_field(fields, std::move(name), clean_value(raw));
+        if (!name.empty()) store_field(fields, std::move(name), bibtex_value_text(raw));
     }
 }
 
@@ -136,9 +100,11 @@ void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEn
         pos = static_cast<const char*>(at) - text.data() + 1;
         size_t type_end = pos;
         while (type_end < text.size() && is_ascii_alnum(text[type_end])) ++type_end;
+        // An at sign opens an entry only when its type is followed by "{" or "(";
+        // any other (an e-mail address between entries) is text.
+        const size_t open = skip_space(text, type_end);
+        if (open >= text.size() || (text[open] != '{' && text[open] != '(')) continue;
         std::string type = ascii_lower(text.substr(pos, type_end - pos));
-        size_t open = text.find_first_of("{(", type_end);
-        if (open == std::string_view::npos) break;
         pos = open + 1;
         if (type == "string" || type == "preamble" || type == "comment") {
             pos = skip_braced(text, pos);
@@ -156,20 +122,3 @@ void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEn
     }
 }
 
-std::vector<BibEntry> parse_bibtex_text(std::string_view text) {
-    std::vector<BibEntry> entries;
-    for_each_bibtex_entry(text, [&](BibEntry&& entry) {
-        entries.push_back(std::move(entry));
-        return true;
-    });
-    return entries;
-}
-
-Result<std::vector<BibEntry>> parse_bibtex(const std::filesystem::path& path) {
-    const std::string file = display_name(path);
-    auto text = FileText::read(path);
-    if (!text) return fail(file + " could not be read.");
-    auto entries = parse_bibtex_text(text->text());
-    if (entries.empty()) return fail(file + " contains no readable BibTeX entries.");
-    return entries;
-}

@@ -9,11 +9,6 @@
 #include "commands/import/readers/source_table.h"
 #include "core/result.h"
 
-Result<std::vector<BibEntry>> parse_bibtex(const std::filesystem::path& path);
-
 // Hands each entry of text in memory (valid UTF-8) to `on_entry`, in file
 // order, until it answers false.
 void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEntry&&)>& on_entry);
-
-// All of them.
-std::vector<BibEntry> parse_bibtex_text(std::string_view text);

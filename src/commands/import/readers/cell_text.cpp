@@ -36,6 +36,21 @@ std::string number_text(double value) {
     return negative ? "-" + out : out;
 }
 
+std::optional<std::string> stored_number_text(std::string_view stored) {
+    const std::string_view digits = trim(stored);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(value)) return std::nullopt;
+    return number_text(value);
+}
+
+std::optional<std::string> stored_boolean_text(std::string_view stored) {
+    const std::string_view value = trim(stored);
+    if (value == "1" || value == "true") return boolean_text(true);
+    if (value == "0" || value == "false") return boolean_text(false);
+    return std::nullopt;
+}
+
 std::string text_cell(std::string_view text) { return std::string(trim(text)); }
 
 std::string error_text_from_code(uint8_t code) {

@@ -1,6 +1,7 @@
 #pragma once
 // How one workbook cell becomes text.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,10 +12,18 @@ std::string number_text(double value);
 
 std::string integer_text(int64_t value);
 
+// A number the XML formats store as decimal text, through number_text;
+// nothing when the stored text is not a finite number.
+std::optional<std::string> stored_number_text(std::string_view stored);
+
 // Text cells lose their surrounding white space.
 std::string text_cell(std::string_view text);
 
 inline std::string boolean_text(bool value) { return value ? "true" : "false"; }
+
+// A truth value the XML formats store as "1", "true", "0" or "false"; nothing
+// for any other text.
+std::optional<std::string> stored_boolean_text(std::string_view stored);
 
 // The error text the XML formats store, when it is one of the eight; "#N/A"
 // for any other.

@@ -1,9 +1,7 @@
 #include "commands/import/readers/delimited.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/text.h"
 
@@ -13,21 +11,12 @@ constexpr size_t kChunk = 1 << 20;
 
 }  // namespace
 
-DelimitedReader::DelimitedReader(int fd, char delimiter) : fd_(fd), delimiter_(delimiter) {}
-
-DelimitedReader::~DelimitedReader() {
-    if (fd_ >= 0) ::close(fd_);
-}
+DelimitedReader::DelimitedReader(TextInput input, char delimiter) : input_(std::move(input)), delimiter_(delimiter) {}
 
 std::unique_ptr<DelimitedReader> DelimitedReader::open(const std::filesystem::path& path, char delimiter) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<DelimitedReader>(fd, delimiter);
+    std::optional<TextInput> input = TextInput::open(path);
+    if (!input) return nullptr;
+    return std::make_unique<DelimitedReader>(std::move(*input), delimiter);
 }
 
 bool DelimitedReader::fill() {
@@ -38,20 +27,15 @@ bool DelimitedReader::fill() {
         pos_ = 0;
     }
     if (buf_.size() < len_ + kChunk) buf_.resize(std::max(buf_.size() * 2, len_ + kChunk));
-    for (;;) {
-        ssize_t n = ::read(fd_, buf_.data() + len_, buf_.size() - len_);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) eof_ = true;
-        len_ += static_cast<size_t>(n);
-        bytes_read_ += static_cast<uint64_t>(n);
-        return true;
-    }
+    const ssize_t n = input_.read(buf_.data() + len_, buf_.size() - len_);
+    if (n < 0) return false;
+    if (n == 0) eof_ = true;
+    len_ += static_cast<size_t>(n);
+    bytes_read_ += static_cast<uint64_t>(n);
+    return true;
 }
 
-bool DelimitedReader::parse_record(std::vector<std::string>& fields, size_t& field_count, size_t& end) {
+DelimitedReader::Parse DelimitedReader::parse_record(std::vector<std::string>& fields, size_t& field_count, size_t& end) {
     const char* data = buf_.data();
     const char delim = delimiter_;
     size_t i = pos_;
@@ -69,15 +53,10 @@ bool DelimitedReader::parse_record(std::vector<std::string>& fields, size_t& fie
             ++i;
             for (;;) {
                 const void* q = std::memchr(data + i, '"', len_ - i);
-                if (!q) {
-                    if (!eof_) return false;
-                    field.append(data + i, len_ - i);  // an unclosed quote ends with the file
-                    i = len_;
-                    break;
-                }
+                if (!q) return eof_ ? Parse::unclosed_quote : Parse::need_more;
                 size_t qi = static_cast<const char*>(q) - data;
                 field.append(data + i, qi - i);
-                if (qi + 1 >= len_ && !eof_) return false;
+                if (qi + 1 >= len_ && !eof_) return Parse::need_more;
                 if (qi + 1 < len_ && data[qi + 1] == '"') {
                     field += '"';
                     i = qi + 2;
@@ -96,9 +75,9 @@ bool DelimitedReader::parse_record(std::vector<std::string>& fields, size_t& fie
         }
         field.append(data + start, i - start);
         if (i >= len_) {
-            if (!eof_) return false;
+            if (!eof_) return Parse::need_more;
             end = i;
-            return true;
+            return Parse::record;
         }
         if (data[i] == delim) {
             ++i;
@@ -106,11 +85,11 @@ bool DelimitedReader::parse_record(std::vector<std::string>& fields, size_t& fie
         }
         // Line end: CRLF counts once.
         if (data[i] == '\r') {
-            if (i + 1 >= len_ && !eof_) return false;
+            if (i + 1 >= len_ && !eof_) return Parse::need_more;
             if (i + 1 < len_ && data[i + 1] == '\n') ++i;
         }
         end = i + 1;
-        return true;
+        return Parse::record;
     }
 }
 
@@ -124,34 +103,19 @@ DelimitedReader::Next DelimitedReader::next(std::vector<std::string>& fields) {
             continue;
         }
         size_t count = 0, end = 0;
-        if (!parse_record(fields, count, end)) {
+        const Parse parsed = parse_record(fields, count, end);
+        if (parsed == Parse::unclosed_quote) return Next::damaged;
+        if (parsed == Parse::need_more) {
             if (!fill()) return Next::unreadable;
             continue;
         }
         bool valid = is_valid_utf8(std::string_view(buf_.data() + pos_, end - pos_));
         pos_ = end;
         fields.resize(count);
-        return valid ? Next::record : Next::not_utf8;
+        if (!valid) return Next::damaged;
+        // A row of bare delimiters is as empty as a blank line.
+        if (std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); })) continue;
+        return Next::record;
     }
 }
 
-Result<SourceTable> read_delimited(const std::filesystem::path& path, char delimiter) {
-    const std::string file = display_name(path);
-    auto reader = DelimitedReader::open(path, delimiter);
-    if (!reader) return fail(file + " could not be read. Re-export it and try again.");
-
-    SourceTable table;
-    if (reader->next(table.headers) != DelimitedReader::Next::record) {
-        return fail(file + ": the header row is missing or damaged.");
-    }
-    std::vector<std::string> fields;
-    for (uint64_t number = 2;; ++number) {
-        auto next = reader->next(fields);
-        if (next == DelimitedReader::Next::end) break;
-        if (next != DelimitedReader::Next::record) {
-            return fail(file + ": row " + std::to_string(number) + " is damaged. Re-export the file and try again.");
-        }
-        table.rows.push_back(SourceRow{number, fields});
-    }
-    return table;
-}

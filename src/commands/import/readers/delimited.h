@@ -1,22 +1,22 @@
 #pragma once
 // Comma- or tab-delimited text: double-quote quoting, records ending at LF, CR
-// or CRLF, nothing trimmed, every record checked to be UTF-8.
-#include <cstdio>
+// or CRLF, nothing trimmed, every record checked to be UTF-8. The file is read
+// through TextInput, so a byte-order mark is dropped and UTF-16 is transcoded.
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "commands/import/readers/source_table.h"
-#include "core/result.h"
+#include "commands/import/readers/text_input.h"
 
-// Streams the records of one file. Blank lines hold no record and are skipped.
+// Streams the records of one file. Blank lines, and records whose cells are
+// all empty, hold no record and are skipped.
 class DelimitedReader {
 public:
-    enum class Next { record, end, unreadable, not_utf8 };
+    // `damaged`: not UTF-8, or a quoted field still open at the end of the file.
+    enum class Next { record, end, unreadable, damaged };
 
-    DelimitedReader(int fd, char delimiter);
-    ~DelimitedReader();
+    DelimitedReader(TextInput input, char delimiter);
     DelimitedReader(const DelimitedReader&) = delete;
     DelimitedReader& operator=(const DelimitedReader&) = delete;
 
@@ -31,10 +31,11 @@ public:
 
 private:
     bool fill();  // reads more bytes; false on a read error
-    // Parses one record from buf_[pos_..]; false when the buffer ends before the record does.
-    bool parse_record(std::vector<std::string>& fields, size_t& field_count, size_t& end);
+    enum class Parse { record, need_more, unclosed_quote };
+    // Parses one record from buf_[pos_..].
+    Parse parse_record(std::vector<std::string>& fields, size_t& field_count, size_t& end);
 
-    int fd_;
+    TextInput input_;
     char delimiter_;
     std::string buf_;
     size_t pos_ = 0;
@@ -42,5 +43,3 @@ private:
     bool eof_ = false;
     uint64_t bytes_read_ = 0;
 };
-
-Result<SourceTable> read_delimited(const std::filesystem::path& path, char delimiter);

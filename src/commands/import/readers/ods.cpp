@@ -58,46 +58,29 @@ uint64_t repeat_count(const char* text, uint64_t limit) {
     return std::min(count, limit + 1);
 }
 
+// A cell's value attribute when it holds one, else the text the cell shows.
 std::string number_value(const char* value, const std::string& shown) {
     if (value) {
-        const std::string_view digits = trim(value);
-        double number = 0;
-        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (ec == std::errc() && ptr == digits.data() + digits.size() && std::isfinite(number)) return number_text(number);
+        if (auto text = stored_number_text(value)) return std::move(*text);
     }
     return text_cell(shown);
 }
 
 std::string boolean_value(const char* value, const std::string& shown) {
     if (!value) return text_cell(shown);
-    const std::string_view flag = trim(value);
-    if (flag == "true" || flag == "1") return boolean_text(true);
-    if (flag == "false" || flag == "0") return boolean_text(false);
-    return std::string(flag);
+    return stored_boolean_text(value).value_or(std::string(trim(value)));
 }
 
 class FirstTableReader {
 public:
-    explicit FirstTableReader(XML_Parser parser) : parser_(parser) {
-        XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, &FirstTableReader::on_start, &FirstTableReader::on_end);
-        XML_SetCharacterDataHandler(parser, &FirstTableReader::on_text);
-    }
+    explicit FirstTableReader(XML_Parser parser) : parser_(parser) { route_events(parser, *this); }
 
     bool found() const { return found_; }
     bool failed() const { return failed_; }
     const std::string& name() const { return name_; }
     SheetCollector& cells() { return cells_; }
 
-private:
-    static void on_start(void* data, const char* name, const char** attributes) {
-        static_cast<FirstTableReader*>(data)->start(name, attributes);
-    }
-    static void on_end(void* data, const char* name) { static_cast<FirstTableReader*>(data)->end(name); }
-    static void on_text(void* data, const char* text, int length) {
-        static_cast<FirstTableReader*>(data)->text(std::string_view(text, static_cast<size_t>(length)));
-    }
-
+    // The parser's events.
     void start(std::string_view name, const char** attributes) {
         if (name == kTable) {
             if (!found_) {
@@ -147,6 +130,7 @@ private:
         }
     }
 
+private:
     void start_cell(const char** attributes) {
         in_cell_ = true;
         columns_repeated_ = repeat_count(find_attribute(attributes, kColumnsRepeated), kMaxSheetColumns);
@@ -291,16 +275,16 @@ private:
 
 SheetResult read_ods_first_sheet(const std::filesystem::path& path) {
     std::optional<ZipPackage> package = ZipPackage::open(path);
-    if (!package) return std::unexpected(WorkbookFailure{WorkbookError::cannot_open, {}});
+    if (!package) return workbook_failure(WorkbookError::cannot_open);
     XmlParser parser(true);
     FirstTableReader reader(parser.get());
     const PartOutcome outcome = parse_xml_part(*package, "content.xml", parser.get());
     if (outcome == PartOutcome::missing || (!reader.found() && outcome == PartOutcome::damaged)) {
-        return std::unexpected(WorkbookFailure{WorkbookError::cannot_open, {}});
+        return workbook_failure(WorkbookError::cannot_open);
     }
-    if (!reader.found()) return std::unexpected(WorkbookFailure{WorkbookError::no_sheets, {}});
+    if (!reader.found()) return workbook_failure(WorkbookError::no_sheets);
     if (outcome == PartOutcome::damaged || reader.failed()) {
-        return std::unexpected(WorkbookFailure{WorkbookError::sheet_unreadable, reader.name()});
+        return workbook_failure(WorkbookError::sheet_unreadable, reader.name());
     }
     return std::move(reader.cells()).finish(reader.name());
 }

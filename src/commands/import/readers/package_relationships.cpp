@@ -47,16 +47,16 @@ struct RelationshipsReader {
     std::string source_part;
     std::vector<Relationship> relationships;
 
-    static void on_start(void* data, const char* name, const char** attributes) {
-        auto* reader = static_cast<RelationshipsReader*>(data);
+    void start(const char* name, const char** attributes) {
         if (local_name(name) != "Relationship") return;
         const char* id = find_attribute(attributes, "Id");
         const char* type = find_attribute(attributes, "Type");
         const char* target = find_attribute(attributes, "Target");
         const char* mode = find_attribute(attributes, "TargetMode");
         if (!id || !type || !target || (mode && std::string_view(mode) == "External")) return;
-        reader->relationships.push_back(Relationship{id, type, resolve_target(reader->source_part, target)});
+        relationships.push_back(Relationship{id, type, resolve_target(source_part, target)});
     }
+    void end(const char*) {}
 };
 
 }  // namespace
@@ -64,8 +64,7 @@ struct RelationshipsReader {
 std::optional<std::vector<Relationship>> read_relationships(const ZipPackage& package, std::string_view part) {
     RelationshipsReader reader{std::string(part), {}};
     XmlParser parser(true);
-    XML_SetUserData(parser.get(), &reader);
-    XML_SetStartElementHandler(parser.get(), &RelationshipsReader::on_start);
+    route_events(parser.get(), reader);
     switch (parse_xml_part(package, relationships_part_of(part), parser.get())) {
         case PartOutcome::parsed: return std::move(reader.relationships);
         case PartOutcome::missing: return std::vector<Relationship>{};

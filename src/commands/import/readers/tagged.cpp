@@ -1,12 +1,9 @@
 #include "commands/import/readers/tagged.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
+#include "commands/import/readers/text_input.h"
 #include "core/text.h"
 
 namespace {
@@ -23,27 +20,14 @@ std::string_view without_cr(std::string_view line) {
     return line;
 }
 
-// Calls `on_line` for each line of text in memory split at LF, without a CR directly before the LF.
-template <class F>
-void for_each_line(std::string_view text, F&& on_line) {
-    size_t pos = 0;
-    for (;;) {
-        const void* nl = std::memchr(text.data() + pos, '\n', text.size() - pos);
-        size_t end = nl ? static_cast<const char*>(nl) - text.data() : text.size();
-        if (!on_line(without_cr(text.substr(pos, end - pos)))) return;
-        if (!nl) return;
-        pos = end + 1;
-    }
-}
-
 // Calls `on_line` for each line of a file read in chunks, so that a large export
-// never has to sit in memory whole. Lines are split at LF as above; bad UTF-8 in
-// a line becomes U+FFFD, exactly as if the whole file had been repaired first.
-// False when the file cannot be opened or read.
+// never has to sit in memory whole. Lines are split at LF, without a CR directly
+// before the LF; bad UTF-8 in a line becomes U+FFFD, exactly as if the whole
+// file had been repaired first. False when the file cannot be opened or read.
 template <class F>
 bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    std::optional<TextInput> input = TextInput::open(path);
+    if (!input) return false;
     std::string buffer(1 << 20, '\0');
     std::string repaired;
     size_t start = 0, filled = 0;
@@ -62,8 +46,7 @@ bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
             start = 0;
         }
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-        ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = input->read(buffer.data() + filled, buffer.size() - filled);
         if (n < 0) {
             ok = false;
             break;
@@ -85,7 +68,6 @@ bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
             start = scan = end + 1;
         }
     }
-    ::close(fd);
     return ok;
 }
 
@@ -173,11 +155,6 @@ Result<bool> looks_tagged(const std::filesystem::path& path) {
     return tag_lines > 2;
 }
 
-void for_each_tagged_entry(std::string_view text, const std::function<bool(TaggedEntry&&)>& on_entry) {
-    TaggedParser parser(on_entry);
-    for_each_line(text, [&](std::string_view line) { return parser.line(line); });
-}
-
 Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
                                      uint64_t* bytes_read) {
     TaggedParser parser(on_entry);
@@ -188,25 +165,6 @@ Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const st
         return fail(display_name(path) + " could not be read.");
     }
     return {};
-}
-
-std::vector<TaggedEntry> parse_tagged_text(std::string_view text) {
-    std::vector<TaggedEntry> entries;
-    for_each_tagged_entry(text, [&](TaggedEntry&& entry) {
-        entries.push_back(std::move(entry));
-        return true;
-    });
-    return entries;
-}
-
-Result<std::vector<TaggedEntry>> parse_wos_tagged(const std::filesystem::path& path) {
-    std::vector<TaggedEntry> entries;
-    TRY_VOID(for_each_tagged_entry_in_file(path, [&](TaggedEntry&& entry) {
-        entries.push_back(std::move(entry));
-        return true;
-    }));
-    if (entries.empty()) return std::unexpected(no_tagged_records(path));
-    return entries;
 }
 
 Failure no_tagged_records(const std::filesystem::path& path) {

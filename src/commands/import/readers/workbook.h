@@ -31,6 +31,10 @@ struct WorkbookFailure {
 
 using SheetResult = std::expected<FirstSheet, WorkbookFailure>;
 
+inline std::unexpected<WorkbookFailure> workbook_failure(WorkbookError kind, std::string sheet = {}) {
+    return std::unexpected(WorkbookFailure{kind, std::move(sheet)});
+}
+
 // The largest sheet the spreadsheet programs make; a cell reference beyond it
 // is damage.
 inline constexpr uint32_t kMaxSheetRows = 1'048'576;

@@ -103,7 +103,7 @@ std::optional<SheetEntry> parse_boundsheet(std::string_view data) {
     return SheetEntry{read_u32(data, 0), static_cast<uint8_t>(data[5]), std::move(*name)};
 }
 
-// Every string the worksheets refer to by index. The count the file states only
+// Every string the worksheets refer to by index, trimmed as a text cell is. The count the file states only
 // bounds the loop; the data decides how many strings there are.
 std::optional<std::vector<std::string>> read_shared_strings(const std::vector<BiffRecord>& records, size_t index) {
     std::vector<std::string> strings;
@@ -114,19 +114,19 @@ std::optional<std::vector<std::string>> read_shared_strings(const std::vector<Bi
     while (strings.size() < unique && !reader.at_end()) {
         auto text = reader.string(2);
         if (!text) return std::nullopt;
-        strings.push_back(std::move(*text));
+        strings.push_back(text_cell(*text));
     }
     return strings;
 }
 
 constexpr uint32_t column_limit = 256;
 
-// Collects the value cells of one worksheet substream.
+// Charges the value cells of one worksheet substream to a SheetCollector.
 class CellCollector {
 public:
-    explicit CellCollector(const std::vector<std::string>& shared_strings) : shared_strings_(shared_strings) {}
+    explicit CellCollector(SheetCollector& cells) : cells_(cells) {}
 
-    // False when the record is damaged.
+    // False when the record is damaged or the sheet is over a limit.
     bool add(const std::vector<BiffRecord>& records, size_t index) {
         const BiffRecord& record = records[index];
         const std::string_view data = record.data;
@@ -142,9 +142,7 @@ public:
         switch (record.type) {
             case biff::label_sst: {
                 if (data.size() < 10) return false;
-                const uint32_t index = read_u32(data, 6);
-                if (index >= shared_strings_.size()) return false;
-                return put(row, col, text_cell(shared_strings_[index]));
+                return cells_.add_shared(row, col, read_u32(data, 6));
             }
             case biff::label:
             case biff::rstring: {
@@ -166,8 +164,6 @@ public:
         return true;
     }
 
-    std::vector<SheetCell> take() { return std::move(cells_); }
-
 private:
     static bool is_single_cell(uint16_t type) {
         switch (type) {
@@ -183,10 +179,7 @@ private:
         return false;
     }
 
-    bool put(uint32_t row, uint32_t col, std::string text) {
-        cells_.push_back(SheetCell{row, col, std::move(text)});
-        return true;
-    }
+    bool put(uint32_t row, uint32_t col, std::string text) { return cells_.add(row, col, std::move(text)); }
 
     // Row, first column, then six bytes (format index and RK) per cell, then the last column.
     bool add_mulrk(std::string_view data) {
@@ -198,7 +191,9 @@ private:
         const size_t count = (data.size() - 6) / 6;
         if (last < first || last - first + 1 != count || last >= column_limit) return false;
         for (size_t i = 0; i < count; ++i) {
-            put(row, first + static_cast<uint32_t>(i), number_text(rk_value(read_u32(data, 4 + i * 6 + 2))));
+            if (!put(row, first + static_cast<uint32_t>(i), number_text(rk_value(read_u32(data, 4 + i * 6 + 2))))) {
+                return false;
+            }
         }
         return true;
     }
@@ -224,60 +219,57 @@ private:
         return text && put(cell.row, cell.col, text_cell(*text));
     }
 
-    const std::vector<std::string>& shared_strings_;
-    std::vector<SheetCell> cells_;
+    SheetCollector& cells_;
     std::optional<SheetCell> formula_awaiting_string_;
 };
 
-std::optional<std::vector<SheetCell>> read_sheet_cells(std::string_view stream, uint32_t offset,
-                                                       const std::vector<std::string>& shared_strings) {
-    if (offset >= stream.size()) return std::nullopt;
+// False when the worksheet substream is damaged or over a limit.
+bool read_sheet_cells(std::string_view stream, uint32_t offset, SheetCollector& cells) {
+    if (offset >= stream.size()) return false;
     const BiffSubstream sheet = read_substream(stream, offset);
-    if (!sheet.complete || !starts_with_biff8_bof(sheet, biff::worksheet_kind)) return std::nullopt;
-    CellCollector collector(shared_strings);
+    if (!sheet.complete || !starts_with_biff8_bof(sheet, biff::worksheet_kind)) return false;
+    CellCollector collector(cells);
     for (size_t i = 0; i < sheet.records.size(); ++i) {
-        if (!collector.add(sheet.records, i)) return std::nullopt;
+        if (!collector.add(sheet.records, i)) return false;
     }
-    return collector.take();
-}
-
-std::unexpected<WorkbookFailure> failure(WorkbookError kind, std::string sheet = {}) {
-    return std::unexpected(WorkbookFailure{kind, std::move(sheet)});
+    return true;
 }
 
 }  // namespace
 
 SheetResult read_xls_first_sheet(const std::filesystem::path& path) {
     const auto stream = read_workbook_stream(path);
-    if (!stream) return failure(WorkbookError::cannot_open);
+    if (!stream) return workbook_failure(WorkbookError::cannot_open);
     const BiffSubstream globals = read_substream(*stream, 0);
-    if (!starts_with_biff8_bof(globals, biff::globals_kind)) return failure(WorkbookError::cannot_open);
+    if (!starts_with_biff8_bof(globals, biff::globals_kind)) return workbook_failure(WorkbookError::cannot_open);
 
     std::optional<SheetEntry> first_worksheet;
     std::optional<size_t> shared_strings_index;
     for (size_t i = 0; i < globals.records.size(); ++i) {
         const BiffRecord& record = globals.records[i];
-        if (record.type == biff::filepass) return failure(WorkbookError::cannot_open);  // encrypted
+        if (record.type == biff::filepass) return workbook_failure(WorkbookError::cannot_open);  // encrypted
         if (record.type == biff::sst && !shared_strings_index) shared_strings_index = i;
         if (record.type == biff::boundsheet) {
             auto entry = parse_boundsheet(record.data);
-            if (!entry) return failure(WorkbookError::cannot_open);
+            if (!entry) return workbook_failure(WorkbookError::cannot_open);
             if (entry->kind == worksheet_entry && !first_worksheet) first_worksheet = std::move(entry);
         }
     }
     if (!first_worksheet) {
-        return failure(globals.complete ? WorkbookError::no_sheets : WorkbookError::cannot_open);
+        return workbook_failure(globals.complete ? WorkbookError::no_sheets : WorkbookError::cannot_open);
     }
 
     const std::string& name = first_worksheet->name;
-    if (!globals.complete) return failure(WorkbookError::sheet_unreadable, name);
+    if (!globals.complete) return workbook_failure(WorkbookError::sheet_unreadable, name);
     std::vector<std::string> shared_strings;
     if (shared_strings_index) {
         auto strings = read_shared_strings(globals.records, *shared_strings_index);
-        if (!strings) return failure(WorkbookError::sheet_unreadable, name);
+        if (!strings) return workbook_failure(WorkbookError::sheet_unreadable, name);
         shared_strings = std::move(*strings);
     }
-    auto cells = read_sheet_cells(*stream, first_worksheet->offset, shared_strings);
-    if (!cells) return failure(WorkbookError::sheet_unreadable, name);
-    return FirstSheet{name, std::move(*cells)};
+    SheetCollector cells(std::move(shared_strings));
+    if (!read_sheet_cells(*stream, first_worksheet->offset, cells)) {
+        return workbook_failure(WorkbookError::sheet_unreadable, name);
+    }
+    return std::move(cells).finish(name);
 }

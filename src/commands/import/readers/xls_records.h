@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/import/readers/binary_fields.h"
+
 namespace biff {
 
 constexpr uint16_t bof = 0x0809;
@@ -52,14 +54,6 @@ BiffSubstream read_substream(std::string_view stream, size_t offset);
 
 // True when the substream starts with a BIFF8 BOF of the given kind.
 bool starts_with_biff8_bof(const BiffSubstream& substream, uint16_t kind);
-
-uint16_t read_u16(std::string_view data, size_t pos);  // the caller checks the length
-uint32_t read_u32(std::string_view data, size_t pos);
-double read_f64(std::string_view data, size_t pos);
-
-// The value of an RK number: a 30-bit integer or the high bits of a double,
-// optionally divided by 100.
-double rk_value(uint32_t rk);
 
 // Reads data that continues over record boundaries. Fields and skipped bytes run
 // straight on into the next piece; string characters that cross a boundary are

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "commands/import/readers/binary_fields.h"
 #include "commands/import/readers/cell_text.h"
-#include "commands/import/readers/package_relationships.h"
-#include "commands/import/readers/workbook.h"
-#include "core/text.h"
+#include "commands/import/readers/workbook_package.h"
 
 namespace {
 
@@ -135,19 +134,9 @@ public:
         text.clear();
         if (nullable && count == 0xFFFFFFFF) return true;
         if (count > (bytes_.size() - offset_) / 2) return false;
-        const unsigned char* units = reinterpret_cast<const unsigned char*>(bytes_.data() + offset_);
-        for (uint32_t k = 0; k < count; ++k) {
-            char32_t unit = units[2 * k] | (units[2 * k + 1] << 8);
-            if (unit >= 0xD800 && unit < 0xDC00 && k + 1 < count) {
-                const char32_t low = units[2 * k + 2] | (units[2 * k + 3] << 8);
-                if (low >= 0xDC00 && low < 0xE000) {
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                    ++k;
-                }
-            }
-            if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;  // a lone surrogate
-            append_utf8(text, unit);
-        }
+        units_.resize(count);
+        std::memcpy(units_.data(), bytes_.data() + offset_, 2 * static_cast<size_t>(count));
+        text = utf8_from_utf16(units_);
         offset_ += 2 * static_cast<size_t>(count);
         return true;
     }
@@ -163,26 +152,22 @@ private:
 
     std::string_view bytes_;
     size_t offset_;
-};
-
-struct SheetEntry {
-    std::string name;
-    std::string relationship_id;
+    std::u16string units_;
 };
 
 // The sheet entries of the workbook part in workbook order; nothing when damaged.
-std::optional<std::vector<SheetEntry>> read_sheet_list(const ZipPackage& package, const std::string& workbook_part) {
+std::optional<std::vector<PackageSheet>> read_sheet_list(const ZipPackage& package, const std::string& workbook_part) {
     std::optional<ZipPart> part = package.open_part(workbook_part);
     if (!part) return std::nullopt;
     RecordReader records(std::move(*part));
-    std::vector<SheetEntry> sheets;
+    std::vector<PackageSheet> sheets;
     uint32_t type = 0;
     while (records.next(type, [](uint32_t t) { return t == kSheetEntry; })) {
         if (type == kEndSheetList) break;
         if (type != kSheetEntry) continue;
         Fields fields(records.payload());
         uint32_t state = 0, tab = 0;
-        SheetEntry entry;
+        PackageSheet entry;
         if (!fields.u32(state) || !fields.u32(tab) || !fields.wide_string(entry.relationship_id, true) ||
             !fields.wide_string(entry.name)) {
             return std::nullopt;
@@ -193,12 +178,9 @@ std::optional<std::vector<SheetEntry>> read_sheet_list(const ZipPackage& package
     return sheets;
 }
 
-// Nothing when the part is damaged; an empty table when the workbook has none.
-std::optional<std::vector<std::string>> read_shared_strings(const ZipPackage& package,
-                                                            const std::vector<Relationship>& relationships) {
-    const Relationship* relationship = find_relationship_by_kind(relationships, "sharedStrings");
-    if (!relationship) return std::vector<std::string>{};
-    std::optional<ZipPart> part = package.open_part(relationship->target);
+// A part that is named but missing is damage.
+std::optional<std::vector<std::string>> read_shared_strings(const ZipPackage& package, const std::string& part_name) {
+    std::optional<ZipPart> part = package.open_part(part_name);
     if (!part) return std::nullopt;
     RecordReader records(std::move(*part));
     std::vector<std::string> strings;
@@ -216,19 +198,6 @@ std::optional<std::vector<std::string>> read_shared_strings(const ZipPackage& pa
 }
 
 bool is_cell_record(uint32_t type) { return type <= kFormulaError || type == kCellRichString; }
-
-// An RK number: a 30-bit integer or the top 30 bits of a double, optionally
-// to be divided by 100.
-double rk_value(uint32_t rk) {
-    double value = 0;
-    if (rk & 0x2) {
-        value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-    } else {
-        const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-        value = std::bit_cast<double>(bits);
-    }
-    return (rk & 0x1) ? value / 100 : value;
-}
 
 // The text of one cell record (after its 8-byte cell header); nothing when the
 // record is damaged. Shared string cells are not read here.
@@ -275,60 +244,36 @@ std::optional<std::string> cell_record_text(uint32_t type, std::string_view payl
     }
 }
 
-// The cells of one worksheet part; nothing when it is damaged.
-std::optional<SheetCollector> read_sheet_cells(ZipPart part, std::vector<std::string> shared_strings) {
-    RecordReader records(std::move(part));
-    SheetCollector cells(std::move(shared_strings));
+bool read_sheet_cells(const ZipPackage& package, const std::string& part_name, SheetCollector& cells) {
+    std::optional<ZipPart> part = package.open_part(part_name);
+    if (!part) return false;
+    RecordReader records(std::move(*part));
     uint32_t row = 0;
     uint32_t type = 0;
     auto keep = [](uint32_t t) { return t == kRowHeader || is_cell_record(t); };
     while (records.next(type, keep)) {
         if (type == kEndSheetData) break;
         if (type == kRowHeader) {
-            if (!Fields(records.payload()).u32(row) || row >= kMaxSheetRows) return std::nullopt;
+            if (!Fields(records.payload()).u32(row) || row >= kMaxSheetRows) return false;
             continue;
         }
         if (!is_cell_record(type)) continue;
         uint32_t col = 0;
-        if (!Fields(records.payload()).u32(col) || col >= kMaxSheetColumns) return std::nullopt;
+        if (!Fields(records.payload()).u32(col) || col >= kMaxSheetColumns) return false;
         if (type == kCellSharedString) {
             uint32_t index = 0;
-            if (!Fields(records.payload(), 8).u32(index) || !cells.add_shared(row, col, index)) return std::nullopt;
+            if (!Fields(records.payload(), 8).u32(index) || !cells.add_shared(row, col, index)) return false;
             continue;
         }
         std::optional<std::string> text = cell_record_text(type, records.payload());
-        if (!text || !cells.add(row, col, std::move(*text))) return std::nullopt;
+        if (!text || !cells.add(row, col, std::move(*text))) return false;
     }
-    if (records.damaged()) return std::nullopt;
-    return cells;
-}
-
-std::unexpected<WorkbookFailure> failure(WorkbookError kind, std::string sheet = {}) {
-    return std::unexpected(WorkbookFailure{kind, std::move(sheet)});
+    return !records.damaged();
 }
 
 }  // namespace
 
 SheetResult read_xlsb_first_sheet(const std::filesystem::path& path) {
-    std::optional<ZipPackage> package = ZipPackage::open(path);
-    if (!package) return failure(WorkbookError::cannot_open);
-    const std::string workbook_part = main_document_part(*package, "xl/workbook.bin");
-    const auto sheets = read_sheet_list(*package, workbook_part);
-    const auto relationships = read_relationships(*package, workbook_part);
-    if (!sheets || !relationships) return failure(WorkbookError::cannot_open);
-
-    // As in xlsx, chart and dialog sheets are passed over for the first worksheet.
-    for (const SheetEntry& sheet : *sheets) {
-        const Relationship* relationship = find_relationship_by_id(*relationships, sheet.relationship_id);
-        if (!relationship) return failure(WorkbookError::sheet_unreadable, sheet.name);
-        if (!relationship_is(*relationship, "worksheet")) continue;
-
-        auto shared_strings = read_shared_strings(*package, *relationships);
-        std::optional<ZipPart> part = package->open_part(relationship->target);
-        if (!shared_strings || !part) return failure(WorkbookError::sheet_unreadable, sheet.name);
-        std::optional<SheetCollector> cells = read_sheet_cells(std::move(*part), std::move(*shared_strings));
-        if (!cells) return failure(WorkbookError::sheet_unreadable, sheet.name);
-        return std::move(*cells).finish(sheet.name);
-    }
-    return failure(WorkbookError::no_sheets);
+    static constexpr PackageFormat kXlsb{"xl/workbook.bin", read_sheet_list, read_shared_strings, read_sheet_cells};
+    return read_package_first_sheet(path, kXlsb);
 }

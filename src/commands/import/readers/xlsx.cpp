@@ -2,51 +2,40 @@
 // order, its relationships lead to each sheet's part, and the cells of the
 // first worksheet are streamed from that part.
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 #include "commands/import/readers/cell_text.h"
-#include "commands/import/readers/package_relationships.h"
-#include "commands/import/readers/workbook.h"
+#include "commands/import/readers/workbook_package.h"
 #include "commands/import/readers/xml_part.h"
 #include "core/text.h"
 
 namespace {
 
-struct SheetEntry {
-    std::string name;
-    std::string relationship_id;
-};
-
 // The <sheet> entries of the workbook part, in workbook order.
 struct SheetListReader {
-    std::vector<SheetEntry> sheets;
+    std::vector<PackageSheet> sheets;
     XML_Parser parser = nullptr;
 
-    static void on_start(void* data, const char* name, const char** attributes) {
-        auto* reader = static_cast<SheetListReader*>(data);
+    void start(const char* name, const char** attributes) {
         if (local_name(name) != "sheet") return;
-        SheetEntry entry;
+        PackageSheet entry;
         for (const char** a = attributes; *a; a += 2) {
             // The relationship id is the namespaced "id"; the name has no namespace.
             if (std::strcmp(a[0], "name") == 0) entry.name = a[1];
             else if (std::strchr(a[0], kXmlNamespaceSeparator) && local_name(a[0]) == "id") entry.relationship_id = a[1];
         }
-        reader->sheets.push_back(std::move(entry));
+        sheets.push_back(std::move(entry));
     }
 
-    static void on_end(void* data, const char* name) {
-        auto* reader = static_cast<SheetListReader*>(data);
-        if (local_name(name) == "sheets") XML_StopParser(reader->parser, XML_FALSE);
+    void end(const char* name) {
+        if (local_name(name) == "sheets") XML_StopParser(parser, XML_FALSE);
     }
 };
 
-std::optional<std::vector<SheetEntry>> read_sheet_list(const ZipPackage& package, const std::string& workbook_part) {
-    SheetListReader reader;
+std::optional<std::vector<PackageSheet>> read_sheet_list(const ZipPackage& package, const std::string& workbook_part) {
     XmlParser parser(true);
-    reader.parser = parser.get();
-    XML_SetUserData(parser.get(), &reader);
-    XML_SetElementHandler(parser.get(), &SheetListReader::on_start, &SheetListReader::on_end);
+    SheetListReader reader{{}, parser.get()};
+    route_events(parser.get(), reader);
     if (parse_xml_part(package, workbook_part, parser.get()) != PartOutcome::parsed) return std::nullopt;
     return std::move(reader.sheets);
 }
@@ -59,49 +48,41 @@ struct SharedStringsReader {
     bool capturing = false;
     int phonetic_depth = 0;  // phonetic guides (<rPh>) are not part of the text
 
-    static void on_start(void* data, const char* name, const char**) {
-        auto* reader = static_cast<SharedStringsReader*>(data);
+    void start(const char* name, const char**) {
         const std::string_view local = local_name(name);
         if (local == "si") {
-            reader->in_item = true;
-            reader->current.clear();
+            in_item = true;
+            current.clear();
         } else if (local == "t") {
-            reader->capturing = reader->in_item && reader->phonetic_depth == 0;
+            capturing = in_item && phonetic_depth == 0;
         } else if (local == "rPh") {
-            ++reader->phonetic_depth;
+            ++phonetic_depth;
         }
     }
 
-    static void on_end(void* data, const char* name) {
-        auto* reader = static_cast<SharedStringsReader*>(data);
+    void end(const char* name) {
         const std::string_view local = local_name(name);
         if (local == "si") {
-            reader->strings.push_back(text_cell(reader->current));
-            reader->in_item = false;
+            strings.push_back(text_cell(current));
+            in_item = false;
         } else if (local == "t") {
-            reader->capturing = false;
+            capturing = false;
         } else if (local == "rPh") {
-            --reader->phonetic_depth;
+            --phonetic_depth;
         }
     }
 
-    static void on_text(void* data, const char* text, int length) {
-        auto* reader = static_cast<SharedStringsReader*>(data);
-        if (reader->capturing) reader->current.append(text, static_cast<size_t>(length));
+    void text(std::string_view characters) {
+        if (capturing) current.append(characters);
     }
 };
 
-// Nothing when the part is damaged; an empty table when the workbook has none.
-std::optional<std::vector<std::string>> read_shared_strings(const ZipPackage& package,
-                                                            const std::vector<Relationship>& relationships) {
-    const Relationship* part = find_relationship_by_kind(relationships, "sharedStrings");
-    if (!part) return std::vector<std::string>{};
+// A part that is named but missing holds no strings.
+std::optional<std::vector<std::string>> read_shared_strings(const ZipPackage& package, const std::string& part) {
     SharedStringsReader reader;
     XmlParser parser(false);
-    XML_SetUserData(parser.get(), &reader);
-    XML_SetElementHandler(parser.get(), &SharedStringsReader::on_start, &SharedStringsReader::on_end);
-    XML_SetCharacterDataHandler(parser.get(), &SharedStringsReader::on_text);
-    if (parse_xml_part(package, part->target, parser.get()) == PartOutcome::damaged) return std::nullopt;
+    route_events(parser.get(), reader);
+    if (parse_xml_part(package, part, parser.get()) == PartOutcome::damaged) return std::nullopt;
     return std::move(reader.strings);
 }
 
@@ -145,66 +126,55 @@ CellType cell_type(const char* t) {
     }
 }
 
+// A stored value that is not what its type says is kept as written.
 std::string number_cell(std::string_view stored) {
-    const std::string_view digits = trim(stored);
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(value)) return std::string(digits);
-    return number_text(value);
+    return stored_number_text(stored).value_or(std::string(trim(stored)));
 }
 
 std::string boolean_cell(std::string_view stored) {
-    const std::string_view value = trim(stored);
-    if (value == "1" || value == "true") return boolean_text(true);
-    if (value == "0" || value == "false") return boolean_text(false);
-    return std::string(value);
+    return stored_boolean_text(stored).value_or(std::string(trim(stored)));
 }
 
 // Streams the cells of one worksheet part. Rows and cells may leave out their
 // references, in which case they follow the previous ones.
 class WorksheetReader {
 public:
-    WorksheetReader(std::vector<std::string> shared_strings, XML_Parser parser)
-        : parser_(parser), cells_(std::move(shared_strings)) {
-        XML_SetUserData(parser, this);
-        XML_SetElementHandler(parser, &WorksheetReader::on_start, &WorksheetReader::on_end);
-        XML_SetCharacterDataHandler(parser, &WorksheetReader::on_text);
+    WorksheetReader(SheetCollector& cells, XML_Parser parser) : parser_(parser), cells_(cells) {
+        route_events(parser, *this);
     }
 
     bool failed() const { return failed_; }
-    SheetCollector& cells() { return cells_; }
 
-private:
-    static void on_start(void* data, const char* name, const char** attributes) {
-        auto* reader = static_cast<WorksheetReader*>(data);
+    // The parser's events.
+    void start(const char* name, const char** attributes) {
         const std::string_view local = local_name(name);
-        if (!reader->in_sheet_data_) {
-            reader->in_sheet_data_ = local == "sheetData";
+        if (!in_sheet_data_) {
+            in_sheet_data_ = local == "sheetData";
             return;
         }
-        if (local == "c") reader->start_cell(attributes);
-        else if (local == "v") reader->start_value();
-        else if (local == "t") reader->capturing_ = reader->in_inline_ && reader->phonetic_depth_ == 0;
-        else if (local == "is") reader->in_inline_ = reader->has_value_ = true;
-        else if (local == "rPh") ++reader->phonetic_depth_;
-        else if (local == "row") reader->start_row(attributes);
+        if (local == "c") start_cell(attributes);
+        else if (local == "v") start_value();
+        else if (local == "t") capturing_ = in_inline_ && phonetic_depth_ == 0;
+        else if (local == "is") in_inline_ = has_value_ = true;
+        else if (local == "rPh") ++phonetic_depth_;
+        else if (local == "row") start_row(attributes);
     }
 
-    static void on_end(void* data, const char* name) {
-        auto* reader = static_cast<WorksheetReader*>(data);
-        if (!reader->in_sheet_data_) return;
+    void end(const char* name) {
+        if (!in_sheet_data_) return;
         const std::string_view local = local_name(name);
-        if (local == "v" || local == "t") reader->capturing_ = false;
-        else if (local == "c") reader->finish_cell();
-        else if (local == "is") reader->in_inline_ = false;
-        else if (local == "rPh") --reader->phonetic_depth_;
-        else if (local == "sheetData") XML_StopParser(reader->parser_, XML_FALSE);  // nothing after it is needed
+        if (local == "v" || local == "t") capturing_ = false;
+        else if (local == "c") finish_cell();
+        else if (local == "is") in_inline_ = false;
+        else if (local == "rPh") --phonetic_depth_;
+        else if (local == "sheetData") XML_StopParser(parser_, XML_FALSE);  // nothing after it is needed
     }
 
-    static void on_text(void* data, const char* text, int length) {
-        auto* reader = static_cast<WorksheetReader*>(data);
-        if (reader->capturing_) reader->value_.append(text, static_cast<size_t>(length));
+    void text(std::string_view characters) {
+        if (capturing_) value_.append(characters);
     }
+
+private:
 
     void start_row(const char** attributes) {
         const char* r = find_attribute(attributes, "r");
@@ -270,7 +240,7 @@ private:
     }
 
     XML_Parser parser_;
-    SheetCollector cells_;
+    SheetCollector& cells_;
     bool failed_ = false;
     bool in_sheet_data_ = false;
 
@@ -284,35 +254,15 @@ private:
     int phonetic_depth_ = 0;
 };
 
-std::unexpected<WorkbookFailure> failure(WorkbookError kind, std::string sheet = {}) {
-    return std::unexpected(WorkbookFailure{kind, std::move(sheet)});
+bool read_sheet_cells(const ZipPackage& package, const std::string& part, SheetCollector& cells) {
+    XmlParser parser(false);
+    WorksheetReader reader(cells, parser.get());
+    return parse_xml_part(package, part, parser.get()) == PartOutcome::parsed && !reader.failed();
 }
 
 }  // namespace
 
 SheetResult read_xlsx_first_sheet(const std::filesystem::path& path) {
-    std::optional<ZipPackage> package = ZipPackage::open(path);
-    if (!package) return failure(WorkbookError::cannot_open);
-    const std::string workbook_part = main_document_part(*package, "xl/workbook.xml");
-    const auto sheets = read_sheet_list(*package, workbook_part);
-    const auto relationships = read_relationships(*package, workbook_part);
-    if (!sheets || !relationships) return failure(WorkbookError::cannot_open);
-
-    // Chart sheets, dialog sheets and macro sheets hold no cells: the first
-    // worksheet is the first entry whose part is a worksheet.
-    for (const SheetEntry& sheet : *sheets) {
-        const Relationship* part = find_relationship_by_id(*relationships, sheet.relationship_id);
-        if (!part) return failure(WorkbookError::sheet_unreadable, sheet.name);
-        if (!relationship_is(*part, "worksheet")) continue;
-
-        auto shared_strings = read_shared_strings(*package, *relationships);
-        if (!shared_strings) return failure(WorkbookError::sheet_unreadable, sheet.name);
-        XmlParser parser(false);
-        WorksheetReader reader(std::move(*shared_strings), parser.get());
-        if (parse_xml_part(*package, part->target, parser.get()) != PartOutcome::parsed || reader.failed()) {
-            return failure(WorkbookError::sheet_unreadable, sheet.name);
-        }
-        return std::move(reader.cells()).finish(sheet.name);
-    }
-    return failure(WorkbookError::no_sheets);
+    static constexpr PackageFormat kXlsx{"xl/workbook.xml", read_sheet_list, read_shared_strings, read_sheet_cells};
+    return read_package_first_sheet(path, kXlsx);
 }

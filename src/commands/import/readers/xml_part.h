@@ -28,6 +28,21 @@ inline const char* find_attribute(const char** attributes, std::string_view name
     return nullptr;
 }
 
+// Sends the parser's events to `handler`: to its start(name, attributes) and
+// end(name), and to its text(characters) when it has one.
+template <class Handler>
+void route_events(XML_Parser parser, Handler& handler) {
+    XML_SetUserData(parser, &handler);
+    XML_SetElementHandler(
+        parser, [](void* h, const char* name, const char** attributes) { static_cast<Handler*>(h)->start(name, attributes); },
+        [](void* h, const char* name) { static_cast<Handler*>(h)->end(name); });
+    if constexpr (requires(Handler& h, std::string_view characters) { h.text(characters); }) {
+        XML_SetCharacterDataHandler(parser, [](void* h, const char* characters, int length) {
+            static_cast<Handler*>(h)->text(std::string_view(characters, static_cast<size_t>(length)));
+        });
+    }
+}
+
 class XmlParser {
 public:
     // With `namespaces`, names arrive expanded with their namespace; without,

@@ -57,7 +57,8 @@ public:
     std::optional<bool> optional_boolean(std::string_view key);
     // A list of {name, extensions}; absent or null gives no filters.
     std::vector<FileFilter> file_filters(std::string_view key);
-    ColumnMapping mapping(std::string_view key);
+    // One mapping for every file, or an object of mappings keyed by file path.
+    SourceMappings mapping(std::string_view key);
     QualityRule rule(std::string_view key);
 
     // The decoding error, once an argument was missing or mistyped.
@@ -84,6 +85,7 @@ private:
     std::optional<std::string> rule_text(std::string_view key, const Json& criterion, std::string_view name,
                                          std::string_view field);
     bool rule_texts(std::string_view key, const Json& rule, std::string_view field, std::vector<std::string>& out);
+    ColumnMapping column_mapping(std::string_view key, const Json& object);
 
     const Json& object_;
     std::string command_;

@@ -264,6 +264,10 @@ struct SourceFile::Pending {
     FieldMap map;                               // tables
 };
 
+uint64_t SourceFile::bytes_streamed() const {
+    return pending_ ? pending_->source.bytes_done() : file_size_;
+}
+
 SourceFile::SourceFile(SourceFile&&) noexcept = default;
 SourceFile& SourceFile::operator=(SourceFile&&) noexcept = default;
 SourceFile::~SourceFile() = default;
@@ -277,6 +281,8 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
     TRY_VOID(source.require_entries());
     SourceFile file;
     file.file_name_ = source.file_name();
+    file.file_size_ = std::filesystem::file_size(path, ec);
+    if (ec) file.file_size_ = 0;
     file.source_format_ = source.source_format();
     if (source.shape() == Source::Shape::tagged) file.mapped_fields_ = kCoreFieldCount;
     FieldMap map;
@@ -323,4 +329,14 @@ Status SourceFile::for_each_record(const RecordSink& sink) {
     }
     pending_.reset();  // a source is streamed once
     return status;
+}
+
+uint64_t sources_size(const std::vector<std::string>& paths) {
+    uint64_t total = 0;
+    for (const auto& path : paths) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) total += size;
+    }
+    return total;
 }

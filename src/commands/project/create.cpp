@@ -114,16 +114,25 @@ Json to_json(const ProjectCommitSummary& s) {
     return out;
 }
 
+std::string without_trailing_separators(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 Result<ProjectCommitSummary> create_project(const std::string& project_path_text, size_t source_count,
                                             const WriteSources& write) {
     if (source_count == 0) return fail("Choose at least one source file to import.");
-    const std::filesystem::path project_path(project_path_text);
+    const std::filesystem::path project_path(without_trailing_separators(project_path_text));
     std::error_code ec;
     if (std::filesystem::exists(project_path, ec)) {
         return fail("A project already exists at that location. Choose a new project name.");
     }
     if (project_path.extension() != ".vantrel" || project_path.stem().empty()) {
         return fail("Vantrel projects must use the .vantrel extension.");
+    }
+    // A project is made inside a folder the user chose; a mistyped folder is not created.
+    if (project_path.has_parent_path() && !std::filesystem::is_directory(project_path.parent_path(), ec)) {
+        return fail("Choose a folder that exists.");
     }
 
     const std::string project_id = new_uuid_v4();

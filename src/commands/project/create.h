@@ -49,5 +49,9 @@ using WriteSources = std::function<Result<WrittenSources>(Database& database, co
 Result<ProjectCommitSummary> create_project(const std::string& project_path, size_t source_count,
                                             const WriteSources& write);
 
+// A project path as people type it, without the separators it may end with
+// ("…/Review.vantrel/" names the same folder as "…/Review.vantrel").
+std::string without_trailing_separators(std::string path);
+
 // The project name shown for a project path: its file name without the extension.
 std::string project_name_of(const std::filesystem::path& project_path);

@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
+#include "commands/project/create.h"
 #include "commands/schema/migrations.h"
 
 Result<Database> open_project_database(const std::string& project_path) {
-    const std::filesystem::path database_path = std::filesystem::path(project_path) / "dataset.db";
+    const std::filesystem::path database_path = std::filesystem::path(without_trailing_separators(project_path)) / "dataset.db";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(database_path, ec)) return fail("Open a valid Vantrel project before screening.");
     Database database =

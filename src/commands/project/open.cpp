@@ -1,6 +1,7 @@
 #include "commands/project/open.h"
 
 #include <filesystem>
+#include <unordered_set>
 
 #include "commands/import/matching.h"
 #include "commands/project/metadata.h"
@@ -64,7 +65,8 @@ Status check_project_database(Database& database) {
 
 }  // namespace
 
-Result<OpenProjectResult> open_project(const std::string& project_path_text) {
+Result<OpenProjectResult> open_project(const std::string& typed_path) {
+    const std::string project_path_text = without_trailing_separators(typed_path);
     const std::filesystem::path folder(project_path_text);
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec) || folder.extension() != ".vantrel") {
@@ -138,15 +140,18 @@ Result<OpenProjectResult> open_project(const std::string& project_path_text) {
                               dataset.papers.push_back(std::move(paper));
                               return {};
                           }));
+    // A journal counts as matched once, whichever of its ISSN spellings matched.
+    std::unordered_set<std::string> matched_titles;
     TRY_VOID(for_each_row(database, kSelectJournals, "Journal data could not be prepared.", "Journal data could not be read.",
                           "A journal record is damaged.", [&](Statement& row) -> Status {
                               std::string title = TRY(row.column_text(0));
                               std::string issn = TRY(row.column_text(1));
                               uint64_t papers = TRY(row.column_int<uint64_t>(2));
                               dataset.journals.push_back(match_journal(title, issn, papers));
-                              if (dataset.journals.back().matched_by != "Unmatched") ++dataset.matched_journals;
+                              if (dataset.journals.back().matched_by != "Unmatched") matched_titles.insert(title);
                               return {};
                           }));
+    dataset.matched_journals = matched_titles.size();
     dataset.total_records = TRY(single_count(database, "SELECT COUNT(*) FROM papers", "The project record count could not be read."));
     dataset.ready_records = dataset.total_records;
     dataset.unique_journals = TRY(single_count(database, kCountDistinctJournals, "The project journal count could not be read."));

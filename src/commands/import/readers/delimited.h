@@ -26,6 +26,9 @@ public:
     // Reads the next record into `fields` (reusing its strings).
     Next next(std::vector<std::string>& fields);
 
+    // The bytes of the file that the records read so far took up.
+    uint64_t bytes_consumed() const { return bytes_read_ - (len_ - pos_); }
+
 private:
     bool fill();  // reads more bytes; false on a read error
     enum class Parse { record, need_more, unclosed_quote };
@@ -38,4 +41,5 @@ private:
     size_t pos_ = 0;
     size_t len_ = 0;
     bool eof_ = false;
+    uint64_t bytes_read_ = 0;
 };

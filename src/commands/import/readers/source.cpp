@@ -1,5 +1,6 @@
 #include "commands/import/readers/source.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "commands/import/columns.h"
@@ -16,6 +17,10 @@ struct Source::Reading {
     std::vector<SourceRow> workbook_rows;
     size_t next_workbook_row = 0;
     std::optional<FileText> bibtex;  // read whole on first use
+    uint64_t file_size = 0;
+    uint64_t tagged_bytes = 0;
+    uint64_t entries_done = 0;
+    uint64_t entries_expected = 0;  // BibTeX: its "@" signs
 };
 
 Source::Source() : reading_(std::make_unique<Reading>()) {}
@@ -27,6 +32,9 @@ Result<Source> open_source(const std::filesystem::path& path) {
     Source source;
     source.file_name_ = display_name(path);
     source.reading_->path = path;
+    std::error_code size_error;
+    source.reading_->file_size = std::filesystem::file_size(path, size_error);
+    if (size_error) source.reading_->file_size = 0;
     const std::string& file = source.file_name_;
 
     const SourceKind kind = source_kind(path);
@@ -76,7 +84,8 @@ Result<bool> Source::next_row(SourceRow& row) {
 }
 
 Status Source::for_each_tagged_entry(const std::function<bool(TaggedEntry&&)>& on_entry) {
-    return for_each_tagged_entry_in_file(reading_->path, on_entry);
+    reading_->tagged_bytes = 0;
+    return for_each_tagged_entry_in_file(reading_->path, on_entry, &reading_->tagged_bytes);
 }
 
 Status Source::for_each_bibtex_entry(const std::function<bool(BibEntry&&)>& on_entry) {
@@ -84,8 +93,14 @@ Status Source::for_each_bibtex_entry(const std::function<bool(BibEntry&&)>& on_e
     if (!reading.bibtex) {
         reading.bibtex = FileText::read(reading.path);
         if (!reading.bibtex) return fail(file_name_ + " could not be read.");
+        const std::string_view text = reading.bibtex->text();
+        reading.entries_expected = static_cast<uint64_t>(std::count(text.begin(), text.end(), '@'));
     }
-    ::for_each_bibtex_entry(reading.bibtex->text(), on_entry);
+    reading.entries_done = 0;
+    ::for_each_bibtex_entry(reading.bibtex->text(), [&](BibEntry&& entry) {
+        ++reading.entries_done;
+        return on_entry(std::move(entry));
+    });
     return {};
 }
 
@@ -100,4 +115,19 @@ Status Source::require_entries() {
         if (!any) return fail(file_name_ + " contains no readable BibTeX entries.");
     }
     return {};
+}
+
+uint64_t Source::bytes_done() const {
+    const Reading& reading = *reading_;
+    auto share = [&](uint64_t done, uint64_t expected) {
+        return expected == 0 ? 0 : reading.file_size * std::min(done, expected) / expected;
+    };
+    switch (shape_) {
+        case Shape::tagged: return reading.tagged_bytes;
+        case Shape::bibtex: return share(reading.entries_done, reading.entries_expected);
+        case Shape::table:
+            if (reading.delimited) return reading.delimited->bytes_consumed();
+            return share(reading.next_workbook_row, reading.workbook_rows.size());
+    }
+    return 0;
 }

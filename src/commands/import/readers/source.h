@@ -35,6 +35,11 @@ public:
     // Tagged and BibTeX files: the file's sentence when it holds no entry.
     Status require_entries();
 
+    // How far reading has got, in bytes of the file: exact for delimited and
+    // tagged files, estimated from the rows or entries handed on for
+    // workbooks and BibTeX (entries counted by their "@" signs).
+    uint64_t bytes_done() const;
+
     Source(Source&&) noexcept;
     Source& operator=(Source&&) noexcept;
     ~Source();

@@ -155,9 +155,13 @@ Result<bool> looks_tagged(const std::filesystem::path& path) {
     return tag_lines > 2;
 }
 
-Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry) {
+Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
+                                     uint64_t* bytes_read) {
     TaggedParser parser(on_entry);
-    if (!for_each_file_line(path, [&](std::string_view line) { return parser.line(line); })) {
+    if (!for_each_file_line(path, [&](std::string_view line) {
+            if (bytes_read) *bytes_read += line.size() + 1;
+            return parser.line(line);
+        })) {
         return fail(display_name(path) + " could not be read.");
     }
     return {};

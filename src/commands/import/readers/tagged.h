@@ -13,7 +13,9 @@ Result<bool> looks_tagged(const std::filesystem::path& path);
 
 // Hands each titled record of a file, read in chunks, to `on_entry` in file
 // order until it answers false; fails only when the file cannot be read.
-Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry);
+// `bytes_read`, when given, counts the bytes of the lines read so far.
+Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
+                                     uint64_t* bytes_read = nullptr);
 
 // The failure of a tagged file without a titled record.
 Failure no_tagged_records(const std::filesystem::path& path);

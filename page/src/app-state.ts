@@ -1,0 +1,80 @@
+// What the top of the page holds, and every way it changes. A new sheet or
+// dialog adds an action here rather than another piece of component state.
+
+import type { PathRequest } from './client';
+import type { ImportPreview, ProjectCommitSummary, RecentProject, View } from './types';
+
+/** The dialogs the top of the page opens; the path prompt is separate because it opens over them. */
+export type AppDialog = 'import' | 'recent' | 'settings';
+
+export interface PendingPathPrompt {
+  request: PathRequest;
+  answer: (paths: string[] | null) => void;
+}
+
+/** A failure shown in the banner under the top bar: what could not be done, and why. */
+export interface AppFailure {
+  headline: string;
+  sentence: string;
+}
+
+export interface AppState {
+  view: View;
+  dataset: ImportPreview | null;
+  project: ProjectCommitSummary | null;
+  dialog: AppDialog | null;
+  recentProjects: RecentProject[];
+  failure: AppFailure | null;
+  /** counts every time a sheet is shown anew, so that it starts afresh */
+  sheetShowing: number;
+  pathPrompt: PendingPathPrompt | null;
+}
+
+export type AppAction =
+  | { type: 'sheetShown'; view: View }
+  | { type: 'projectOpened'; dataset: ImportPreview; project: ProjectCommitSummary }
+  | { type: 'dialogOpened'; dialog: AppDialog }
+  | { type: 'dialogClosed'; dialog: AppDialog }
+  | { type: 'recentProjectsListed'; projects: RecentProject[] }
+  | { type: 'failed'; failure: AppFailure }
+  | { type: 'failureDismissed' }
+  | { type: 'pathPromptAsked'; prompt: PendingPathPrompt }
+  | { type: 'pathPromptAnswered' };
+
+export const INITIAL_APP_STATE: AppState = {
+  view: 'overview',
+  dataset: null,
+  project: null,
+  dialog: null,
+  recentProjects: [],
+  failure: null,
+  sheetShowing: 0,
+  pathPrompt: null,
+};
+
+export function appReducer(state: AppState, action: AppAction): AppState {
+  switch (action.type) {
+    case 'sheetShown':
+      if (action.view === state.view) return state;
+      return { ...state, view: action.view, sheetShowing: state.sheetShowing + 1 };
+    case 'projectOpened':
+      // A newly opened project always starts on a fresh Overview sheet.
+      return { ...state, dataset: action.dataset, project: action.project, view: 'overview', sheetShowing: state.sheetShowing + 1 };
+    case 'dialogOpened':
+      return { ...state, dialog: action.dialog };
+    case 'dialogClosed':
+      // Closing names its dialog: work that ends after the user moved on to
+      // another dialog must not close that one.
+      return state.dialog === action.dialog ? { ...state, dialog: null } : state;
+    case 'recentProjectsListed':
+      return { ...state, recentProjects: action.projects };
+    case 'failed':
+      return { ...state, failure: action.failure };
+    case 'failureDismissed':
+      return { ...state, failure: null };
+    case 'pathPromptAsked':
+      return { ...state, pathPrompt: action.prompt };
+    case 'pathPromptAnswered':
+      return { ...state, pathPrompt: null };
+  }
+}

@@ -11,8 +11,11 @@ import { DatasetBanner, ProjectErrorBanner } from './shell/banners';
 import { SheetTabs } from './shell/sheet-tabs';
 import { Sidebar } from './shell/sidebar';
 import { TopBar } from './shell/top-bar';
+import { JournalsSheet } from './sheets/journals';
 import { OverviewSheet } from './sheets/overview';
+import { PapersSheet } from './sheets/papers';
 import { PendingSheet } from './sheets/pending-sheet';
+import { PrismaSheet } from './sheets/prisma';
 import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProject, View } from './types';
 
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
@@ -133,6 +136,16 @@ export function App() {
         <div class="sheet" key={sheetShowing}>
           {view === 'overview' ? (
             <OverviewSheet dataset={dataset} onShowSheet={showSheet} onImport={openImport} />
+          ) : view === 'dataset' ? (
+            <PapersSheet dataset={dataset} project={project} />
+          ) : view === 'journals' ? (
+            <JournalsSheet
+              dataset={dataset}
+              project={project}
+              onReopen={() => project && openProjectAt(project.projectPath)}
+            />
+          ) : view === 'prisma' ? (
+            <PrismaSheet dataset={dataset} project={project} onShowSheet={showSheet} />
           ) : (
             <PendingSheet view={view} />
           )}

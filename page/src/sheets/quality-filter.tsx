@@ -6,7 +6,7 @@ import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
 import { MISSING, firstCharacters, formatCount } from '../format';
-import '../theme/quality-filter.css';
+import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../types';
 import { useLatestRequest } from './latest-request';
 import { Pager } from './pager';

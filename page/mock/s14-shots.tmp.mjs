@@ -1,0 +1,53 @@
+import { mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { startPreviewServer } from './serve.mjs';
+
+const folder = '/tmp/s14shots';
+const server = await startPreviewServer();
+const address = `http://127.0.0.1:${server.address().port}/?token=preview`;
+const width = Number(process.argv[2] ?? 1440), height = Number(process.argv[3] ?? 900);
+const browser = await chromium.launchPersistentContext(mkdtempSync(join(tmpdir(), 'vc-')), {
+  executablePath: '/usr/bin/chromium', headless: true, viewport: { width, height }, locale: 'en-US',
+  args: ['--no-sandbox', '--disable-gpu'],
+});
+const page = browser.pages()[0] ?? (await browser.newPage());
+page.on('console', (m) => m.type() === 'error' && console.log('console', m.text()));
+page.on('pageerror', (e) => console.log('pageerror', e.message));
+const snap = async (name, full = false) => { await page.screenshot({ path: join(folder, `${width}-${name}.png`), fullPage: full }); };
+await page.goto(address);
+await page.locator('.rail-items').getByRole('button', { name: 'Open project' }).click();
+await page.locator('.recent-open').first().click();
+await page.getByRole('tab', { name: /Journals/ }).click();
+await page.getByText('Journal quality filter').waitFor();
+await snap('journals');
+await page.locator('summary').click();
+await snap('journals-explained');
+await page.getByRole('button', { name: 'Apply filter to this project' }).click();
+await page.getByText('Rule saved as').waitFor();
+await page.getByText('Decisions —').scrollIntoViewIfNeeded();
+await snap('journals-outcome', true);
+await page.getByRole('tab', { name: 'Excluded' }).click();
+await page.waitForTimeout(300);
+await page.locator('.decisions').scrollIntoViewIfNeeded();
+await snap('journals-decisions');
+await page.locator('.journal-row').first().click();
+await page.locator('.journal-card').scrollIntoViewIfNeeded();
+await snap('journals-table');
+await page.getByRole('tab', { name: /PRISMA/ }).click();
+await page.getByText('Figures only you can supply').waitFor();
+await snap('prisma-empty', true);
+await page.getByLabel('Reports assessed for eligibility').fill('204');
+await page.getByLabel('excluded for reason 1').fill('24');
+await page.getByLabel('Reports sought for retrieval').fill('n/a');
+await page.getByLabel('Include searches outside databases').check();
+await page.getByLabel('Records from websites').fill('1,234');
+await snap('prisma-filled', true);
+await page.getByRole('tab', { name: /Papers/ }).click();
+await page.getByText('Showing 1–50').waitFor();
+await snap('papers');
+await page.getByRole('button', { name: /Removed duplicates/ }).click();
+await snap('papers-ledger', true);
+await browser.close();
+server.close();

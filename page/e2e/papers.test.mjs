@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { SAMPLES, openStudio, runCommand, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
 async function screenshots(t, page, name) {
   await screenshot(t, page, name);
@@ -25,11 +25,10 @@ async function openSavedProject(work, projectPath) {
   return studio;
 }
 
-test('records are paged, searched and sorted, and a removed duplicate is restored', async (t) => {
+test('records are paged, searched and sorted, and a removed duplicate is restored', DEADLINE, async (t) => {
   const work = workFolder(t);
-  const sources = [join(SAMPLES, 'synthesisr__scopus.csv'), join(SAMPLES, 'synthesisr__zoorec.txt')];
-  const projectPath = join(work.projects, 'Reef review.vantrel');
-  runCommand(work, 'commit_import_many', { sourcePaths: sources, projectPath });
+  const sources = [sample('synthesisr__scopus.csv'), sample('synthesisr__zoorec.txt')];
+  const { projectPath } = savedProject(work, 'Reef review', sources);
   const listPapers = (query, sort, offset) =>
     runCommand(work, 'list_papers', { projectPath, query, sort, limit: 50, offset });
   const { total } = listPapers('', null, 0);
@@ -102,7 +101,7 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   assert.deepEqual(problems, []);
 });
 
-test('markup in titles, journals and a screening label shows as text on the review sheets', async (t) => {
+test('markup in titles, journals and a screening label shows as text on the review sheets', DEADLINE, async (t) => {
   const work = workFolder(t);
   const source = join(work.projects, 'hostile.csv');
   const scriptTitle = '<script>window.__pwned=1</script> Reef study';
@@ -110,8 +109,7 @@ test('markup in titles, journals and a screening label shows as text on the revi
   const label = '<img src=x onerror=window.__pwned=1> run';
   const row = (doi) => `"Doe J.","${scriptTitle}",2020,"${imageJournal.replace(/"/g, '""')}",3,${doi}\n`;
   writeFileSync(source, `Authors,Title,Year,Source title,Cited by,DOI\n${row('10.1000/xss1')}${row('10.1000/xss1')}`);
-  const projectPath = join(work.projects, 'Hostile.vantrel');
-  runCommand(work, 'commit_import_many', { sourcePaths: [source], projectPath });
+  const { projectPath } = savedProject(work, 'Hostile', [source]);
   runCommand(work, 'apply_quality_screening', {
     projectPath,
     label,

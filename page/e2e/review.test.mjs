@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { SAMPLES, openStudio, runCommand, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, screenshot, shownText, workFolder } from './studio.mjs';
 
 /** A screenshot at the window's usual size and one at its smallest. */
 async function screenshots(t, page, name) {
@@ -24,9 +24,9 @@ function pngSize(file) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-test('an imported project is screened, reviewed, exported and drawn as a PRISMA flow', async (t) => {
+test('an imported project is screened, reviewed, exported and drawn as a PRISMA flow', DEADLINE, async (t) => {
   const work = workFolder(t);
-  const sources = [join(SAMPLES, 'synthesisr__scopus.csv'), join(SAMPLES, 'synthesisr__zoorec.txt')];
+  const sources = [sample('synthesisr__scopus.csv'), sample('synthesisr__zoorec.txt')];
   const projectPath = join(work.projects, 'Reef review.vantrel');
   const csvPath = join(work.projects, 'excluded decisions.csv');
   const pngPath = join(work.projects, 'flow.png');

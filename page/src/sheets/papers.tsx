@@ -260,16 +260,16 @@ function DuplicatesCard({ duplicates, message, restoring, onRestore }: Duplicate
                   {duplicate.doi || 'no DOI'} · {duplicate.matchedOn}
                 </span>
               </div>
-              <button
-                type="button"
-                class="button secondary small"
-                title="Not a duplicate? Add this record back into the dataset."
-                disabled={restoring}
-                onClick={() => onRestore(duplicate)}
-              >
-                Not a duplicate — restore
-              </button>
             </div>
+            <button
+              type="button"
+              class="button secondary small"
+              title="Not a duplicate? Add this record back into the dataset."
+              disabled={restoring}
+              onClick={() => onRestore(duplicate)}
+            >
+              Not a duplicate — restore
+            </button>
           </li>
         ))}
       </ul>

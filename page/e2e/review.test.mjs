@@ -3,7 +3,7 @@
 // level, and the PRISMA flow with the reviewer's figures and its PNG.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { DEADLINE, openStudio, runCommand, sample, screenshot, shownText, workFolder } from './studio.mjs';
@@ -17,6 +17,11 @@ async function screenshots(t, page, name) {
 }
 
 const sheetTab = (page, name) => page.getByRole('tablist', { name: 'Project sheets' }).getByRole('tab', { name: new RegExp(`^${name}`) });
+
+// The core writes files whole under their final name, so the file appearing means it is complete.
+async function fileWritten(file) {
+  while (!existsSync(file)) await new Promise((wake) => setTimeout(wake, 50));
+}
 
 function pngSize(file) {
   const bytes = readFileSync(file);
@@ -157,8 +162,7 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
   assert.equal(await box('other-sources').getAttribute('data-dim'), 'no');
   await screenshots(t, page, '25-prisma-filled');
   await page.getByRole('button', { name: 'Save figure (PNG)' }).click();
-  await page.getByRole('button', { name: 'Save figure (PNG)' }).waitFor({ state: 'visible' });
-  await page.waitForFunction(() => !document.querySelector('.figure-save button')?.hasAttribute('disabled'));
+  await fileWritten(pngPath);
   assert.deepEqual(pngSize(pngPath), { width: 2700, height: 2280 });
   const report = JSON.parse(runCommand(work, 'load_prisma_report', { projectPath }));
   assert.deepEqual([report.assessed, report.registers, report.websites], ['204', '1,234', '12']);

@@ -82,7 +82,10 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   assert.equal(
     await shownText(pairs.first()),
     `Kept ${first.keptTitle ?? first.title} ${first.keptFile ?? '—'} Removed ${first.title} ${first.fileName} · row ` +
-      `${first.sourceRow} · ${first.year ?? '—'} · ${first.doi || 'no DOI'} · ${first.matchedOn} Not a duplicate — restore`,
+      `${first.sourceRow} · ${first.year ?? '—'} · ${first.doi || 'no DOI'} · ${first.matchedOn} Not a duplicate — restore`.replace(
+        /\s+/g,
+        ' ',
+      ),
   );
   await screenshots(t, page, '32-papers-ledger');
   await pairs.first().getByRole('button', { name: 'Not a duplicate — restore' }).click();
@@ -120,7 +123,7 @@ test('markup in titles, journals and a screening label shows as text on the revi
   await sheetTab(page, 'Papers').click();
   await page.locator('.records-table strong').getByText(scriptTitle, { exact: true }).waitFor();
   await page.getByRole('button', { name: 'Removed duplicates (1)' }).click();
-  assert.match(await shownText(page.locator('.duplicate-pair')), new RegExp(`^Kept .*Removed ${scriptTitle.replace(/[()[\]\\.*+?^$|{}]/g, '\\$&')}`));
+  assert.ok((await shownText(page.locator('.duplicate-pair'))).includes(`Removed ${scriptTitle} hostile.csv · row `));
   await screenshots(t, page, '34-hostile-papers');
 
   await sheetTab(page, 'Journals').click();
@@ -132,7 +135,8 @@ test('markup in titles, journals and a screening label shows as text on the revi
   await screenshots(t, page, '35-hostile-journals');
 
   await sheetTab(page, 'PRISMA').click();
-  assert.match(await shownText(page.getByLabel('Screening run').locator('option')), new RegExp(`^${label.replace(/[()[\]\\.*+?^$|{}]/g, '\\$&')} · `));
+  const option = await page.getByLabel('Screening run').locator('option').first().textContent();
+  assert.ok(option.startsWith(`${label} · `), option);
 
   assert.equal(await page.evaluate(() => typeof window.__pwned), 'undefined');
   assert.equal(await page.locator('img[src="x"], script:not([src])').count(), 0, 'no imported markup became elements');

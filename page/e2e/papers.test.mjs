@@ -81,11 +81,10 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   const [first] = ledger;
   assert.equal(
     await shownText(pairs.first()),
-    `Kept ${first.keptTitle ?? first.title} ${first.keptFile ?? '—'} Removed ${first.title} ${first.fileName} · row ` +
-      `${first.sourceRow} · ${first.year ?? '—'} · ${first.doi || 'no DOI'} · ${first.matchedOn} Not a duplicate — restore`.replace(
-        /\s+/g,
-        ' ',
-      ),
+    (
+      `Kept ${first.keptTitle ?? first.title} ${first.keptFile ?? '—'} Removed ${first.title} ${first.fileName} · row ` +
+      `${first.sourceRow} · ${first.year ?? '—'} · ${first.doi || 'no DOI'} · ${first.matchedOn} Not a duplicate — restore`
+    ).replace(/\s+/g, ' '),
   );
   await screenshots(t, page, '32-papers-ledger');
   await pairs.first().getByRole('button', { name: 'Not a duplicate — restore' }).click();

@@ -19,25 +19,58 @@ const KEEPS: Record<JournalFilter, (journal: JournalMatchPreview) => boolean> = 
 
 const collator = new Intl.Collator();
 
+// A dataset's journal list never changes while it is open, so what sorting
+// and searching derive from it is worked out once per list.
+const derived = new WeakMap<JournalMatchPreview[], { searchText: string[]; nameRank: Map<JournalMatchPreview, number> | null }>();
+
+function derivedFrom(journals: JournalMatchPreview[]) {
+  let found = derived.get(journals);
+  if (!found) {
+    const searchText = journals.map((journal) =>
+      [journal.journal, journal.issn, journal.publisher ?? ''].map((text) => text.toLowerCase()).join('\u0000'),
+    );
+    found = { searchText, nameRank: null };
+    derived.set(journals, found);
+  }
+  return found;
+}
+
+/** Works out the title order ahead, so that the first sort by title is as quick as the others. */
+export function prepareTitleOrder(journals: JournalMatchPreview[]): void {
+  nameRanks(journals);
+}
+
+// Each journal's place in the whole list sorted by title; the sort is stable, so equal titles keep the dataset's order.
+function nameRanks(journals: JournalMatchPreview[]): Map<JournalMatchPreview, number> {
+  const found = derivedFrom(journals);
+  if (!found.nameRank) {
+    const sorted = [...journals].sort((a, b) => collator.compare(a.journal, b.journal));
+    found.nameRank = new Map(sorted.map((journal, rank) => [journal, rank]));
+  }
+  return found.nameRank;
+}
+
 // Journals without an ABDC grade, or with one outside the list, sort after every graded one.
 function abdcPosition(journal: JournalMatchPreview): number {
   const position = ABDC_ORDER.indexOf(journal.abdc2025 ?? '');
   return position === -1 ? ABDC_ORDER.length : position;
 }
 
-const COMPARES: Record<JournalSort, (a: JournalMatchPreview, b: JournalMatchPreview) => number> = {
-  papers: (a, b) => b.papers - a.papers,
-  name: (a, b) => collator.compare(a.journal, b.journal),
-  abdc: (a, b) => abdcPosition(a) - abdcPosition(b),
-  citescore: (a, b) => (b.citeScore ?? -1) - (a.citeScore ?? -1),
-};
+type Compare = (a: JournalMatchPreview, b: JournalMatchPreview) => number;
 
-function matchesSearch(journal: JournalMatchPreview, needle: string): boolean {
-  return (
-    journal.journal.toLowerCase().includes(needle) ||
-    journal.issn.toLowerCase().includes(needle) ||
-    (journal.publisher ?? '').toLowerCase().includes(needle)
-  );
+function compareFor(sort: JournalSort, journals: JournalMatchPreview[]): Compare {
+  switch (sort) {
+    case 'papers':
+      return (a, b) => b.papers - a.papers;
+    case 'name': {
+      const rank = nameRanks(journals);
+      return (a, b) => rank.get(a)! - rank.get(b)!;
+    }
+    case 'abdc':
+      return (a, b) => abdcPosition(a) - abdcPosition(b);
+    case 'citescore':
+      return (a, b) => (b.citeScore ?? -1) - (a.citeScore ?? -1);
+  }
 }
 
 /** The rows shown: searched, filtered, then sorted stably so equal rows keep the dataset's order. */
@@ -49,8 +82,12 @@ export function journalRows(
 ): JournalMatchPreview[] {
   const needle = search.trim().toLowerCase();
   const keep = KEEPS[filter];
-  const rows = journals.filter((journal) => keep(journal) && (needle === '' || matchesSearch(journal, needle)));
-  return rows.sort(COMPARES[sort]);
+  const { searchText } = derivedFrom(journals);
+  // The search looks at the title, ISSN and publisher; the separator keeps a match from spanning two of them.
+  const rows = journals.filter(
+    (journal, index) => keep(journal) && (needle === '' || searchText[index].includes(needle)),
+  );
+  return rows.sort(compareFor(sort, journals));
 }
 
 /** One row's identity: one title with two ISSNs gives two rows. */

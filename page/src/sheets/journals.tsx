@@ -9,7 +9,7 @@ import { Icon } from '../shell/icons';
 import './data-tables.css';
 import './journals.css';
 import type { ImportPreview, JournalMatchPreview, ProjectCommitSummary } from '../types';
-import { journalKey, journalRows, type JournalFilter, type JournalSort } from './journal-rows';
+import { journalKey, journalRows, prepareTitleOrder, type JournalFilter, type JournalSort } from './journal-rows';
 import { QualityFilter } from './quality-filter';
 import { SheetHeading } from './sheet-heading';
 
@@ -45,7 +45,7 @@ const SORTS: [JournalSort, string][] = [
 
 // A long list is drawn a slice at a time, the next slice once the end of the
 // drawn rows scrolls into view, so that typing and sorting stay quick.
-const ROWS_AT_ONCE = 150;
+const ROWS_AT_ONCE = 50;
 
 interface JournalsSheetProps {
   dataset: ImportPreview | null;
@@ -195,6 +195,12 @@ function JournalTable({ dataset }: { dataset: ImportPreview }) {
   const end = useRef<HTMLTableRowElement>(null);
 
   useEffect(() => setDrawn(ROWS_AT_ONCE), [rows]);
+
+  // Once the sheet is on screen, ordering a large list by title is prepared while the user reads.
+  useEffect(() => {
+    const later = setTimeout(() => prepareTitleOrder(dataset.journals), 400);
+    return () => clearTimeout(later);
+  }, [dataset]);
 
   useEffect(() => {
     const marker = end.current;

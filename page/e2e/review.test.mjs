@@ -178,7 +178,8 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
     () => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent?.startsWith('Overview'),
   );
   await sheetTab(page, 'Journals').click();
-  assert.equal(await page.getByLabel('Title matching').inputValue(), '2');
+  // The sheet shows the level the core now holds.
+  await page.waitForFunction(() => document.querySelector('.matching-choice select')?.value === '2');
   await sheetTab(page, 'PRISMA').click();
   await waitForBox('identification', identification.replace('(n = —)', '(n = 1,234)'));
   assert.match(await boxText('included'), /^Studies included in review n = 180 /);

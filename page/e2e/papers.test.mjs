@@ -6,13 +6,9 @@ import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, unknownCommands, workFolder } from './studio.mjs';
+import { skipWithout } from './core-commands.mjs';
+import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
-// Skipped, naming them, while the commands these sheets call are missing from the program.
-function runsWith(commands) {
-  const missing = unknownCommands(commands);
-  return { ...DEADLINE, skip: missing.length > 0 && `the program lacks ${missing.join(', ')}` };
-}
 const LEDGER = ['list_papers', 'list_import_duplicates', 'restore_duplicate'];
 const SCREENING = ['apply_quality_screening', 'list_screening_rules', 'list_screening_decisions', 'load_prisma_report'];
 
@@ -33,8 +29,9 @@ async function openSavedProject(work, projectPath) {
   return studio;
 }
 
-test('records are paged, searched and sorted, and a removed duplicate is restored', runsWith(LEDGER), async (t) => {
+test('records are paged, searched and sorted, and a removed duplicate is restored', DEADLINE, async (t) => {
   const work = workFolder(t);
+  if (skipWithout(t, work, LEDGER)) return;
   const sources = [sample('synthesisr__scopus.csv'), sample('synthesisr__zoorec.txt')];
   const { projectPath } = savedProject(work, 'Reef review', sources);
   const listPapers = (query, sort, offset) =>
@@ -111,8 +108,9 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   assert.deepEqual(problems, []);
 });
 
-test('markup in titles, journals and a screening label shows as text on the review sheets', runsWith([...LEDGER, ...SCREENING]), async (t) => {
+test('markup in titles, journals and a screening label shows as text on the review sheets', DEADLINE, async (t) => {
   const work = workFolder(t);
+  if (skipWithout(t, work, [...LEDGER, ...SCREENING])) return;
   const source = join(work.projects, 'hostile.csv');
   const scriptTitle = '<script>window.__pwned=1</script> Reef study';
   const imageJournal = '<img src=x onerror="window.__pwned=1;alert(1)"> Journal';

@@ -6,12 +6,18 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE, openStudio, runCommand, sample, screenshot, shownText, unknownCommands, workFolder } from './studio.mjs';
+import { skipWithout } from './core-commands.mjs';
+import { DEADLINE, openStudio, runCommand, sample, screenshot, shownText, workFolder } from './studio.mjs';
 
 /** A screenshot at the window's usual size and one at its smallest. */
-// Skipped, naming them, while the commands these sheets call are missing from the program.
-const missing = unknownCommands(['apply_quality_screening', 'list_screening_rules', 'list_screening_decisions', 'export_screening_csv', 'load_prisma_report', 'save_prisma_report']);
-const RUN = { ...DEADLINE, skip: missing.length > 0 && `the program lacks ${missing.join(', ')}` };
+const SCREENING = [
+  'apply_quality_screening',
+  'list_screening_rules',
+  'list_screening_decisions',
+  'export_screening_csv',
+  'load_prisma_report',
+  'save_prisma_report',
+];
 
 async function screenshots(t, page, name) {
   await screenshot(t, page, name);
@@ -33,8 +39,9 @@ function pngSize(file) {
   return { width: bytes.readUInt32BE(16), height: bytes.readUInt32BE(20) };
 }
 
-test('an imported project is screened, reviewed, exported and drawn as a PRISMA flow', RUN, async (t) => {
+test('an imported project is screened, reviewed, exported and drawn as a PRISMA flow', DEADLINE, async (t) => {
   const work = workFolder(t);
+  if (skipWithout(t, work, SCREENING)) return;
   const sources = [sample('synthesisr__scopus.csv'), sample('synthesisr__zoorec.txt')];
   const projectPath = join(work.projects, 'Reef review.vantrel');
   const csvPath = join(work.projects, 'excluded decisions.csv');

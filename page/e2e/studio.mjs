@@ -62,21 +62,6 @@ export function runCommand(work, command, args) {
   return JSON.parse(output);
 }
 
-/**
- * The commands among `names` that this build of the program does not know, so
- * that a test of a sheet whose commands have not landed yet is skipped, saying which.
- */
-export function unknownCommands(names) {
-  return names.filter((name) => {
-    try {
-      execFileSync(binary, ['call', name, '{}'], { stdio: 'pipe' });
-      return false;
-    } catch (failure) {
-      return String(failure.stderr).startsWith('unknown command');
-    }
-  });
-}
-
 /** Saves the sources as a new project at projects/NAME.vantrel through the command line; the commit summary. */
 export function savedProject(work, name, sourcePaths) {
   return runCommand(work, 'commit_import_many', { sourcePaths, projectPath: join(work.projects, `${name}.vantrel`) });

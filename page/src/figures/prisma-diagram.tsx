@@ -83,7 +83,16 @@ function DiagramBox({ box, onShowSheet }: { box: PrismaBox; onShowSheet: (view: 
       data-box={box.id}
       data-dim={box.dim ? 'yes' : 'no'}
       style={target ? 'cursor: pointer' : undefined}
+      role={target ? 'link' : undefined}
+      tabIndex={target ? 0 : undefined}
       onClick={target ? () => onShowSheet(target) : undefined}
+      onKeyDown={
+        target
+          ? (event) => {
+              if (event.key === 'Enter') onShowSheet(target);
+            }
+          : undefined
+      }
     >
       <rect
         x={box.x + 0.5}

@@ -47,7 +47,8 @@ public:
     uint32_t u32(std::string_view key);
     uint64_t count(std::string_view key);
     bool boolean(std::string_view key);
-    ColumnMapping mapping(std::string_view key);
+    // One mapping for every file, or an object of mappings keyed by file path.
+    SourceMappings mapping(std::string_view key);
 
     // Runs the command when every argument decoded, and turns its Result into a Reply.
     template <class F>
@@ -66,6 +67,7 @@ private:
     // The value under `key`, or nothing (and the error recorded) when decoding already failed or it is missing.
     const Json* find(std::string_view key, bool optional);
     void reject(std::string_view key, std::string_view why);
+    ColumnMapping column_mapping(std::string_view key, const Json& object);
 
     const Json& object_;
     std::string command_;

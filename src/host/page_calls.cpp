@@ -68,6 +68,16 @@ void CommandQueue::submit(PageCall call, Done done) {
     wake_.notify_one();
 }
 
+Json CommandQueue::progress() const {
+    std::lock_guard lock(progress_mutex_);
+    if (!progress_) return nullptr;
+    Json out = Json::object();
+    out["item"] = progress_->item;
+    out["done"] = progress_->done;
+    out["total"] = progress_->total;
+    return out;
+}
+
 void CommandQueue::work() {
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -76,7 +86,18 @@ void CommandQueue::work() {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        Reply reply = command_table().dispatch(job.call.command, job.call.args);
+        Reply reply;
+        {
+            ProgressScope reporting([this](const ProgressReport& report) {
+                std::lock_guard progress_lock(progress_mutex_);
+                progress_ = report;
+            });
+            reply = command_table().dispatch(job.call.command, job.call.args);
+        }
+        {
+            std::lock_guard progress_lock(progress_mutex_);
+            progress_.reset();
+        }
         post_answer(job.context, std::move(job.done), std::move(reply));
     }
 }

@@ -72,7 +72,7 @@ TEST(Dispatch, DecodingStopsAtTheFirstBadArgumentInOrder) {
         return a.run([&]() -> Result<Json> {
             ++runs;
             return Json{{"path", path}, {"sort", sort ? Json(*sort) : Json()}, {"limit", limit}, {"flag", flag},
-                        {"bytes", bytes.size()}, {"journal", mapping.names[3]}};
+                        {"bytes", bytes.size()}, {"journal", mapping.every_file.names[3]}};
         });
     });
     struct Case { const char* args; const char* message; };
@@ -103,6 +103,24 @@ TEST(Dispatch, DecodingStopsAtTheFirstBadArgumentInOrder) {
         EXPECT_EQ(dump_json(reply.value), R"({"path":"p","sort":null,"limit":7,"flag":false,"bytes":2,"journal":""})");
     }
     EXPECT_EQ(runs, 2);
+}
+
+TEST(Dispatch, MappingIsOneForEveryFileOrOnePerFilePath) {
+    auto decode = [](const char* args) {
+        Json object = *parse_json(args);
+        Arguments arguments(object, "probe");
+        return arguments.mapping("mapping");
+    };
+    SourceMappings single = decode(R"({"mapping":{"title":"Name","language":""}})");
+    EXPECT_TRUE(single.by_path.empty());
+    EXPECT_EQ(single.for_path("/any.csv").names[0], "Name");
+    EXPECT_TRUE(single.for_path("/any.csv").named[8]) << "an empty language was named";
+    EXPECT_FALSE(single.for_path("/any.csv").named[7]) << "document type was not named";
+
+    SourceMappings per_file = decode(R"({"mapping":{"/a.csv":{"title":"Name"},"/b.csv":{"title":"Heading"}}})");
+    EXPECT_EQ(per_file.for_path("/a.csv").names[0], "Name");
+    EXPECT_EQ(per_file.for_path("/b.csv").names[0], "Heading");
+    EXPECT_TRUE(per_file.for_path("/c.csv").all_empty()) << "a file without a mapping is recognised automatically";
 }
 
 TEST(Dispatch, CliDoorsAndExitCodes) {

@@ -66,8 +66,9 @@ TEST(Inspect, CountsIssuesAndSamples) {
     for (const auto& issue : p.issues) kinds.push_back(issue.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"Duplicate records", "Missing title", "Incomplete rows", "Extra columns",
                                                "Unrecognized year", "Missing source title"}));
-    // One title with two ISSN spellings gives two journal rows but one unique journal.
+    // One title with two ISSN spellings gives two journal rows but one unique journal, matched once.
     EXPECT_EQ(p.unique_journals, 2u);
+    EXPECT_EQ(p.matched_journals, 1u);
     ASSERT_EQ(p.journals.size(), 3u);
     EXPECT_EQ(p.journals[0].journal, "Journal");
     EXPECT_EQ(p.journals[1].issn, "");
@@ -87,6 +88,24 @@ TEST(Inspect, CountsIssuesAndSamples) {
 
     EXPECT_EQ(scan({}).error().sentence, "Choose at least one source file to import.");
     EXPECT_EQ(scan({header_only}).error().sentence, "The selected files contain no research records.");
+}
+
+TEST(Inspect, EachFileReadWithItsOwnMapping) {
+    TempDir dir;
+    auto recognised = dir.write("scopus.csv", "Title,Authors,Source title\nReef heat,A,Coral Reefs\n");
+    auto edited = dir.write("list.csv", "Paper name,Outlet,Document Type\nSeagrass,Ecology,Article\n");
+    ColumnMapping list_columns;
+    list_columns.names[0] = "Paper name";
+    list_columns.names[3] = "Outlet";
+    SourceMappings mappings;
+    mappings.by_path[edited.string()] = list_columns;
+
+    EXPECT_EQ(scan_sources({recognised.string(), edited.string()}, ColumnMapping{}).error().sentence,
+              unrecognized_columns("list.csv").sentence);
+    auto result = scan_sources({recognised.string(), edited.string()}, mappings);
+    ASSERT_TRUE(result) << result.error().sentence;
+    EXPECT_EQ(result->combined.ready_records, 2u);
+    EXPECT_EQ(result->combined.unique_journals, 2u);
 }
 
 TEST(Inspect, SampleLimitsAndJsonShape) {

@@ -119,6 +119,7 @@ TEST(Commit, DestinationChecksInOrderAndNothingLeftOnFailure) {
         {{good.string()}, dir.path() / "Folder.vantrel", "A project already exists at that location. Choose a new project name."},
         {{good.string()}, dir.path() / "upper.VANTREL", "Vantrel projects must use the .vantrel extension."},
         {{good.string()}, dir.path() / "none", "Vantrel projects must use the .vantrel extension."},
+        {{good.string()}, dir.path() / "missing" / "a.vantrel", "Choose a folder that exists."},
         {{good.string(), bad.string()}, dir.path() / "two.vantrel", unrecognized_columns("bad.csv").sentence},
         {{good.string(), (dir.path() / "gone.csv").string()}, dir.path() / "three.vantrel",
          "A selected file could not be opened. Choose the files again."},
@@ -239,7 +240,16 @@ TEST(Commit, OpenProjectRebuildsTheOverview) {
     EXPECT_EQ(d.journals[1].issn, "");
     EXPECT_EQ(d.journals[0].papers + d.journals[1].papers, 65u);
     EXPECT_EQ(d.unique_journals, 1u);
+    EXPECT_EQ(d.matched_journals, 1u);
     EXPECT_TRUE(d.issues.empty());
+
+    // A path typed with a trailing separator names the same project.
+    auto typed = open_project(project.string() + "/");
+    ASSERT_TRUE(typed) << typed.error().sentence;
+    EXPECT_EQ(typed->project.project_path, project.string());
+    auto created = commit_files((dir.path() / "q.vantrel/").string(), {source.string()}, ColumnMapping{});
+    ASSERT_TRUE(created) << created.error().sentence;
+    EXPECT_EQ(created->project_path, (dir.path() / "q.vantrel").string());
 }
 
 // Real exports: what the inspection promised is what the project holds when reopened.
@@ -266,6 +276,8 @@ TEST(Commit, RealSamplesRoundTrip) {
     EXPECT_EQ(after.years, before.years);
     EXPECT_EQ(after.year_min, before.year_min);
     EXPECT_EQ(after.unique_journals, before.unique_journals);
+    EXPECT_EQ(after.matched_journals, before.matched_journals);
+    EXPECT_LE(after.matched_journals, after.unique_journals);
     // Journal rows group by the stored (normalised) ISSN, so compare the matches per title.
     std::map<std::string, uint64_t> papers_before, papers_after;
     for (const auto& j : before.journals) papers_before[j.journal] += j.papers;

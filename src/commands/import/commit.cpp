@@ -8,6 +8,7 @@
 #include "commands/import/records.h"
 #include "core/digest.h"
 #include "core/ids.h"
+#include "core/progress.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ Status run_insert(Statement& statement, const std::string& sentence, const Value
 
 // Writes one file's import row, papers and ledger rows; returns its metadata entry.
 Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std::string& path,
-                                 const ColumnMapping& mapping, const std::string& imported_at) {
+                                 const ColumnMapping& mapping, const std::string& imported_at, ProgressMeter& progress,
+                                 uint64_t bytes_before) {
     SourceFile file = TRY(SourceFile::open(path, mapping));
     const std::string import_id = new_uuid_v4();
     SourceEntry entry{file.source_format(), file.file_name(), TRY(file_digest(path)), 0, 0, 0};
@@ -81,6 +83,7 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
         TRY(with_sentence(database.prepare(kInsertDuplicate), "The duplicate ledger could not be prepared."));
 
     TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
+        progress.step(entry.file_name, bytes_before + file.bytes_streamed());
         if (record.title.empty()) {
             ++entry.records_skipped;
             return {};
@@ -111,14 +114,18 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
 }  // namespace
 
 Result<WrittenSources> write_sources(Database& database, const std::vector<std::string>& source_paths,
-                                     const ColumnMapping& mapping, const std::string& imported_at) {
+                                     const SourceMappings& mappings, const std::string& imported_at) {
     Transaction transaction =
         TRY(with_sentence(Transaction::begin(database), "Vantrel could not begin saving the project safely."));
     Deduper deduper;
     Sha256 combined;
     WrittenSources written;
+    ProgressMeter progress(sources_size(source_paths));
+    uint64_t bytes_before = 0;
     for (const auto& path : source_paths) {
-        SourceEntry entry = TRY(write_source(database, deduper, path, mapping, imported_at));
+        SourceEntry entry =
+            TRY(write_source(database, deduper, path, mappings.for_path(path), imported_at, progress, bytes_before));
+        bytes_before += sources_size({path});
         combined.update(entry.sha256);
         written.sources.push_back(std::move(entry));
     }
@@ -128,9 +135,9 @@ Result<WrittenSources> write_sources(Database& database, const std::vector<std::
 }
 
 Result<ProjectCommitSummary> commit_files(const std::string& project_path, const std::vector<std::string>& source_paths,
-                                          const ColumnMapping& mapping) {
+                                          const SourceMappings& mappings) {
     return create_project(project_path, source_paths.size(), [&](Database& database, const std::string& imported_at) {
-        return write_sources(database, source_paths, mapping, imported_at);
+        return write_sources(database, source_paths, mappings, imported_at);
     });
 }
 
@@ -139,6 +146,6 @@ Result<ProjectCommitSummary> commit_import(const std::string& source_path, const
 }
 
 Result<ProjectCommitSummary> commit_import_many(const std::vector<std::string>& source_paths,
-                                                const std::string& project_path, const ColumnMapping& mapping) {
-    return commit_files(project_path, source_paths, mapping);
+                                                const std::string& project_path, const SourceMappings& mappings) {
+    return commit_files(project_path, source_paths, mappings);
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <unordered_set>
 
 #include "commands/project/metadata.h"
 #include "commands/schema/migrations.h"
@@ -87,6 +88,11 @@ Status activate(const std::filesystem::path& temporary, const std::filesystem::p
 
 }  // namespace
 
+std::string without_trailing_separators(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 std::string project_name_of(const std::filesystem::path& project_path) {
     std::string stem = project_path.stem().string();
     if (stem.empty() || !is_valid_utf8(stem)) return kDefaultProjectName;
@@ -116,13 +122,17 @@ Json to_json(const OpenProjectResult& result) {
 Result<ProjectCommitSummary> create_project(const std::string& project_path_text, size_t source_count,
                                             const WriteSources& write) {
     if (source_count == 0) return fail("Choose at least one source file to import.");
-    const std::filesystem::path project_path(project_path_text);
+    const std::filesystem::path project_path(without_trailing_separators(project_path_text));
     std::error_code ec;
     if (std::filesystem::exists(project_path, ec)) {
         return fail("A project already exists at that location. Choose a new project name.");
     }
     if (project_path.extension() != ".vantrel" || project_path.stem().empty()) {
         return fail("Vantrel projects must use the .vantrel extension.");
+    }
+    // A project is made inside a folder the user chose; a mistyped folder is not created.
+    if (project_path.has_parent_path() && !std::filesystem::is_directory(project_path.parent_path(), ec)) {
+        return fail("Choose a folder that exists.");
     }
 
     const std::string project_id = new_uuid_v4();
@@ -216,7 +226,8 @@ Status check_project_database(Database& database) {
 
 }  // namespace
 
-Result<OpenProjectResult> open_project(const std::string& project_path_text) {
+Result<OpenProjectResult> open_project(const std::string& typed_path) {
+    const std::string project_path_text = without_trailing_separators(typed_path);
     const std::filesystem::path folder(project_path_text);
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec) || folder.extension() != ".vantrel") {
@@ -290,15 +301,18 @@ Result<OpenProjectResult> open_project(const std::string& project_path_text) {
                               dataset.papers.push_back(std::move(paper));
                               return {};
                           }));
+    // A journal counts as matched once, whichever of its ISSN spellings matched.
+    std::unordered_set<std::string> matched_titles;
     TRY_VOID(for_each_row(database, kSelectJournals, "Journal data could not be prepared.", "Journal data could not be read.",
                           "A journal record is damaged.", [&](Statement& row) -> Status {
                               std::string title = TRY(row.column_text(0));
                               std::string issn = TRY(row.column_text(1));
                               uint64_t papers = TRY(row.column_int<uint64_t>(2));
                               dataset.journals.push_back(match_journal(title, issn, papers));
-                              if (dataset.journals.back().matched_by != "Unmatched") ++dataset.matched_journals;
+                              if (dataset.journals.back().matched_by != "Unmatched") matched_titles.insert(title);
                               return {};
                           }));
+    dataset.matched_journals = matched_titles.size();
     dataset.total_records = TRY(single_count(database, "SELECT COUNT(*) FROM papers", "The project record count could not be read."));
     dataset.ready_records = dataset.total_records;
     dataset.unique_journals = TRY(single_count(database, kCountDistinctJournals, "The project journal count could not be read."));
@@ -306,7 +320,7 @@ Result<OpenProjectResult> open_project(const std::string& project_path_text) {
 }
 
 Result<Database> open_project_database(const std::string& project_path) {
-    const std::filesystem::path database_path = std::filesystem::path(project_path) / "dataset.db";
+    const std::filesystem::path database_path = std::filesystem::path(without_trailing_separators(project_path)) / "dataset.db";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(database_path, ec)) return fail("Open a valid Vantrel project before screening.");
     Database database =

@@ -59,5 +59,9 @@ Result<OpenProjectResult> open_project(const std::string& project_path);
 // An open, migrated connection to a project's database, for screening and PRISMA commands.
 Result<Database> open_project_database(const std::string& project_path);
 
+// A project path as people type it, without the separators it may end with
+// ("…/Review.vantrel/" names the same folder as "…/Review.vantrel").
+std::string without_trailing_separators(std::string path);
+
 // The project name shown for a project path: its file name without the extension.
 std::string project_name_of(const std::filesystem::path& project_path);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/json.h"
 #include "core/progress.h"
@@ -33,6 +34,21 @@ bool is_dialog_call(std::string_view command);
 // The page asks how far the running call has got with this call, which is
 // answered at once rather than queued behind the work it asks about.
 inline constexpr std::string_view kProgressCall = "get_progress";
+
+struct DialogRequest {
+    bool save = false;
+    bool multiple = false;
+    bool directory = false;
+    std::optional<std::string> title;
+    std::vector<FileFilter> filters;
+    std::optional<std::string> default_path;  // a folder, a file, or for saving a proposed name
+};
+
+// `dialog_open` args: {multiple?, directory?, title?, filters?, defaultPath?};
+// `dialog_save` args: {title?, filters?, defaultPath?} (multiple and directory
+// are ignored when saving). Fails with the decoding error of the first
+// mistyped argument.
+Result<DialogRequest> decode_dialog_request(std::string_view command, const Json& args);
 
 struct _GMainContext;
 

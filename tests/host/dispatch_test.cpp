@@ -6,9 +6,10 @@
 #include <unistd.h>
 #include <sstream>
 
+#include "commands/import/matching.h"
 #include "host/cli.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ Run run_program(const std::string& args) {
     char err_template[] = "/tmp/vantrel-stderr-XXXXXX";
     close(mkstemp(err_template));
     std::string err_file = err_template;
-    std::string command = std::string(VANTREL_BINARY) + " " + args + " 2>" + err_file;
+    // `timeout` gives a program that never ends a deadline (exit code 124).
+    std::string command = "timeout 60 " + std::string(VANTREL_BINARY) + " " + args + " 2>" + err_file;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -41,7 +43,7 @@ Run run_program(const std::string& args) {
 }  // namespace
 
 TEST(Dispatch, TitleMatchingLevelLastsAcrossBatchLines) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     EXPECT_EQ(batch("{\"command\":\"get_title_matching\"}\n"
                     "{\"command\":\"set_title_matching\",\"args\":{\"level\":2}}\n"
                     "\n"
@@ -56,7 +58,6 @@ TEST(Dispatch, TitleMatchingLevelLastsAcrossBatchLines) {
               "{\"error\":\"invalid args `level` for command `set_title_matching`: expected an integer from 0 to 255\"}\n"
               "{\"error\":\"invalid args `level` for command `set_title_matching`: expected an integer from 0 to 255\"}\n"
               "{\"ok\":2}\n");
-    TITLE_MATCHING = 1;
 }
 
 TEST(Dispatch, DecodingStopsAtTheFirstBadArgumentInOrder) {

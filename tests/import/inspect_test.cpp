@@ -3,8 +3,9 @@
 #include <fstream>
 
 #include "commands/import/inspect.h"
+#include "commands/import/matching.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,7 +33,7 @@ size_t count_lines(const std::filesystem::path& path, const std::string& exact) 
 }  // namespace
 
 TEST(Inspect, CountsIssuesAndSamples) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto first = dir.write("first.csv",
                            "Title,Authors,Year,Source title,ISSN,DOI\n"
@@ -139,7 +140,7 @@ TEST(Inspect, SampleLimitsAndJsonShape) {
 // Real exports of one topic from two databases: totals agree with the files' own
 // record markers, and the overlap found by DOI is the one the sources document.
 TEST(Inspect, RealExportsFromTwoDatabases) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     struct Case { const char* first; const char* second; uint64_t second_total; uint64_t same_doi; };
     const auto zoorec = sample_path("synthesisr__zoorec.txt");
     for (const auto& c : {Case{"synthesisr__scopus.csv", "synthesisr__zoorec.txt", count_lines(zoorec, "ER"), 7},

@@ -88,7 +88,7 @@ export const editedHeaders = [
 export function openedProject(projectPath) {
   const projectName = projectPath.split('/').pop().replace(/\.vantrel$/, '');
   return {
-    dataset: preview({ fileName: '2 merged source files', sourceFormat: 'Merged import' }),
+    dataset: preview({ fileName: '2 merged source files', sourceFormat: 'Merged import', journals, papers: papers.slice(0, 100) }),
     project: commitSummary(projectPath, projectName),
   };
 }
@@ -129,3 +129,67 @@ export const recentProjects = [
     available: false,
   },
 ];
+
+// The journals, records, duplicates and screening runs of the opened project.
+
+const PUBLISHERS = ['Elsevier', 'Wiley-Blackwell', 'Taylor & Francis', 'SAGE Publications', null];
+const GRADES = ['A*', 'A', 'B', 'C', null, null];
+
+export const journals = Array.from({ length: 412 }, (_, index) => ({
+  journal:
+    index === 3
+      ? 'Journal of <script>alert(1)</script> Studies'
+      : `${['Journal of', 'International Journal of', 'Review of', 'Annals of'][index % 4]} ${['Management', 'Finance', 'Operations Research', 'Information Systems', 'Marketing Science and Consumer Behaviour'][index % 5]} ${index + 1}`,
+  issn: index % 3 === 0 ? '' : `${String(1000 + index).padStart(4, '0')}-${String(4000 + index).slice(-4)}`,
+  papers: Math.max(1, 60 - Math.floor(index / 3)),
+  abdc2025: GRADES[index % GRADES.length],
+  abs: index % 4 === 0 ? String(1 + (index % 4)) : null,
+  ft50: index % 17 === 0,
+  scopusIssn: null,
+  citeScore: null,
+  citeScoreQuartile: index % 5 === 4 ? null : `Q${1 + (index % 4)}`,
+  highestPercentile: null,
+  snip: null,
+  sjr: index % 5 === 4 ? null : Number((3.2 - index / 200).toFixed(3)),
+  publisher: PUBLISHERS[index % PUBLISHERS.length],
+  matchedBy: index % 5 === 4 ? 'Unmatched' : index % 3 === 0 ? 'Normalized title' : 'ISSN',
+}));
+
+export const papers = Array.from({ length: 1014 }, (_, index) => ({
+  title:
+    index === 2
+      ? ''
+      : index === 5
+        ? '<img src=x onerror=alert(1)> Markup in a title'
+        : `Digital transformation and dynamic capabilities in family firms: evidence from study ${index + 1}`,
+  authors: index === 2 ? '' : `Smith, J.; Müller, K.; Okafor, C. (${index % 7} more)`,
+  year: index % 11 === 0 ? null : 2024 - (index % 16),
+  journal: journals[index % journals.length].journal,
+  citations: index % 9 === 0 ? null : (index * 37) % 480,
+  doi: index % 4 === 0 ? '' : `10.1000/study.${index}`,
+  issn: '',
+}));
+
+export const duplicates = Array.from({ length: 6 }, (_, index) => ({
+  fileName: index % 2 ? 'savedrecs.txt' : 'scopus-2024.csv',
+  sourceRow: 12 + index * 7,
+  title: `Dynamic capabilities and digital transformation: a review of ${index + 1} decades`,
+  year: index === 1 ? null : 2018 + index,
+  journal: 'Journal of Management Studies',
+  doi: index % 2 ? `10.1111/joms.${12000 + index}` : '',
+  matchedOn: index % 2 ? 'Same DOI' : 'Same title and year',
+  keptTitle: index === 4 ? null : `Dynamic capabilities and digital transformation: a review of ${index + 1} decades`,
+  keptFile: index === 4 ? null : 'scopus-2024.csv',
+}));
+
+export function decisionRow(paper, index) {
+  const included = index % 3 !== 0;
+  return {
+    ...paper,
+    decision: included ? 'included' : 'excluded',
+    reason: included ? 'ABDC 2025 grade A meets the minimum A' : 'No enabled ranking list met its threshold for this journal',
+    qualifyingList: included ? 'ABDC' : null,
+    qualifyingGrade: included ? 'A' : null,
+    matchMethod: included ? 'ISSN' : 'None',
+  };
+}

@@ -20,6 +20,16 @@ const POLICY =
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml' };
 
 let recent = structuredClone(fixtures.recentProjects);
+let duplicates = structuredClone(fixtures.duplicates);
+let runs = [];
+let report = '';
+let level = 1;
+
+function listOf(rows, args) {
+  const needle = args.query.trim().toLowerCase();
+  const found = rows.filter((row) => needle === '' || `${row.title} ${row.authors} ${row.journal}`.toLowerCase().includes(needle));
+  return { total: found.length, rows: found.slice(args.offset, args.offset + Math.min(args.limit, 500)) };
+}
 
 function answer(command, args) {
   switch (command) {
@@ -52,6 +62,58 @@ function answer(command, args) {
     case 'commit_import_many':
       if (!args.projectPath.endsWith('.vantrel')) throw 'Vantrel projects must use the .vantrel extension.';
       return fixtures.commitSummary(args.projectPath, args.projectPath.split('/').pop().replace(/\.vantrel$/, ''));
+    case 'get_title_matching':
+      return level;
+    case 'set_title_matching':
+      level = args.level;
+      return level;
+    case 'list_papers':
+      return listOf(fixtures.papers, args);
+    case 'list_import_duplicates':
+      return duplicates;
+    case 'restore_duplicate':
+      duplicates = duplicates.filter((row) => row.fileName !== args.fileName || row.sourceRow !== args.sourceRow);
+      return duplicates.length;
+    case 'apply_quality_screening': {
+      const run = {
+        ruleId: crypto.randomUUID(),
+        label: args.label,
+        ruleJson: JSON.stringify(args.rule),
+        dataManifest: 'ABDC bundled editions 2010-2025',
+        createdAt: new Date().toISOString(),
+        included: 676,
+        excluded: 338,
+      };
+      runs = [run, ...runs];
+      return {
+        ruleId: run.ruleId,
+        label: run.label,
+        included: run.included,
+        excluded: run.excluded,
+        excludedMissingJournal: 5,
+        createdAt: run.createdAt,
+        exclusionReasons: [
+          ['No enabled ranking list met its threshold for this journal', 301],
+          ['Published 2009, before 2010', 32],
+          ['The paper has no journal title, so quality lists cannot be checked', 5],
+        ],
+      };
+    }
+    case 'list_screening_rules':
+      return runs;
+    case 'list_screening_decisions': {
+      const rows = fixtures.papers.map(fixtures.decisionRow).filter((row) => args.decision === 'all' || row.decision === args.decision);
+      return listOf(rows, args);
+    }
+    case 'export_screening_csv':
+      return 338;
+    case 'load_prisma_report':
+      return report;
+    case 'save_prisma_report':
+      report = args.reportJson;
+      return null;
+    case 'write_binary_file':
+      return null;
     case 'dialog_open':
     case 'dialog_save':
       return { prompt: true };

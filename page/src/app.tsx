@@ -13,8 +13,11 @@ import { DatasetBanner, FailureBanner } from './shell/banners';
 import { SheetTabs } from './shell/sheet-tabs';
 import { Sidebar } from './shell/sidebar';
 import { TopBar } from './shell/top-bar';
+import { JournalsSheet } from './sheets/journals';
 import { OverviewSheet } from './sheets/overview';
+import { PapersSheet } from './sheets/papers';
 import { PendingSheet } from './sheets/pending-sheet';
+import { PrismaSheet } from './sheets/prisma';
 import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProject, View } from './types';
 
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
@@ -129,7 +132,14 @@ export function App() {
         {failure && <FailureBanner failure={failure} onDismiss={() => dispatch({ type: 'failureDismissed' })} />}
         <DatasetBanner dataset={dataset} project={project} onImport={openImport} />
         <div class="sheet" key={sheetShowing}>
-          <SheetOf view={view} dataset={dataset} project={project} onShowSheet={showSheet} onImport={openImport} />
+          <SheetOf
+            view={view}
+            dataset={dataset}
+            project={project}
+            onShowSheet={showSheet}
+            onImport={openImport}
+            onReopenProject={() => project && openProjectAt(project.projectPath)}
+          />
         </div>
       </main>
       <SheetTabs view={view} dataset={dataset} onShowSheet={showSheet} />
@@ -156,13 +166,20 @@ interface SheetOfProps {
   project: ProjectCommitSummary | null;
   onShowSheet: (view: View) => void;
   onImport: () => void;
+  onReopenProject: () => void;
 }
 
 // Which sheet each view shows: a new sheet is one case here.
-function SheetOf({ view, dataset, project, onShowSheet, onImport }: SheetOfProps) {
+function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProject }: SheetOfProps) {
   switch (view) {
     case 'overview':
       return <OverviewSheet dataset={dataset} project={project} onShowSheet={onShowSheet} onImport={onImport} />;
+    case 'dataset':
+      return <PapersSheet dataset={dataset} project={project} />;
+    case 'journals':
+      return <JournalsSheet dataset={dataset} project={project} onReopen={onReopenProject} />;
+    case 'prisma':
+      return <PrismaSheet dataset={dataset} project={project} onShowSheet={onShowSheet} />;
     default:
       return <PendingSheet view={view} />;
   }

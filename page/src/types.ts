@@ -121,3 +121,73 @@ export interface FileHeaders {
   detected: ColumnMapping;
   recognized: boolean;
 }
+
+export interface PaperRow {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  citations: number | null;
+  doi: string;
+  issn: string;
+}
+
+export interface PaperPage {
+  total: number;
+  rows: PaperRow[];
+}
+
+export interface RecordedDuplicate {
+  fileName: string;
+  sourceRow: number;
+  title: string;
+  year: number | null;
+  journal: string;
+  doi: string;
+  matchedOn: string;
+  keptTitle: string | null;
+  keptFile: string | null;
+}
+
+export interface ScreeningSummary {
+  ruleId: string;
+  label: string;
+  included: number;
+  excluded: number;
+  excludedMissingJournal: number;
+  createdAt: string;
+  /** reason text and count, most frequent first */
+  exclusionReasons: [string, number][];
+}
+
+export interface SavedRule {
+  ruleId: string;
+  label: string;
+  ruleJson: string;
+  dataManifest: string;
+  createdAt: string;
+  included: number;
+  excluded: number;
+}
+
+export type DecisionView = 'all' | 'included' | 'excluded';
+
+export interface DecisionRow {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  issn: string;
+  doi: string;
+  citations: number | null;
+  decision: 'included' | 'excluded';
+  reason: string;
+  qualifyingList: string | null;
+  qualifyingGrade: string | null;
+  matchMethod: string;
+}
+
+export interface DecisionPage {
+  total: number;
+  rows: DecisionRow[];
+}

@@ -1,0 +1,278 @@
+// The Papers sheet: every record of the open project, 50 at a time, searched
+// and sorted by the core, and the duplicates that imports removed, each beside
+// the record kept in its place, with a way to put one back.
+
+import { useEffect, useState } from 'preact/hooks';
+import { call, failureSentence } from '../client';
+import { MISSING, formatCount } from '../format';
+import { Icon } from '../shell/icons';
+import './data-tables.css';
+import './papers.css';
+import type { ImportPreview, PaperPage, PaperPreview, ProjectCommitSummary, RecordedDuplicate } from '../types';
+import { useLatestRequest } from './latest-request';
+import { Pager } from './pager';
+import { SheetHeading } from './sheet-heading';
+
+export const PAGE_SIZE = 50;
+
+type PaperSort = 'source' | 'year' | 'citations' | 'title';
+
+const SORTS: [PaperSort, string][] = [
+  ['source', 'Source order'],
+  ['year', 'Newest first'],
+  ['citations', 'Most cited'],
+  ['title', 'Title A–Z'],
+];
+
+const RESTORE_FAILED = 'The record could not be restored.';
+
+interface PapersSheetProps {
+  dataset: ImportPreview | null;
+  project: ProjectCommitSummary | null;
+}
+
+export function PapersSheet({ dataset, project }: PapersSheetProps) {
+  if (!dataset || !project) return <NoDataset />;
+  return <Papers dataset={dataset} projectPath={project.projectPath} />;
+}
+
+function NoDataset() {
+  return (
+    <>
+      <SheetHeading eyebrow="INSPECTED SOURCE RECORDS" title="Dataset" />
+      <section class="card empty-sheet-card">
+        <span class="empty-sheet-icon">
+          <Icon name="upload" size={22} />
+        </span>
+        <h2>No dataset loaded</h2>
+        <p>
+          Import Scopus, Web of Science or BibTeX files — or reopen a saved project — and every record will appear here
+          for inspection. Nothing is shown that was not read from your own data.
+        </p>
+      </section>
+    </>
+  );
+}
+
+function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath: string }) {
+  const [search, setSearch] = useState('');
+  const [sort, setSort] = useState<PaperSort>('source');
+  const [offset, setOffset] = useState(0);
+  const [page, setPage] = useState<PaperPage | null>(null);
+  // Every record of the project, whatever the search: it grows with a restore.
+  const [datasetTotal, setDatasetTotal] = useState<number | null>(null);
+  const [duplicates, setDuplicates] = useState<RecordedDuplicate[]>([]);
+  const [showDuplicates, setShowDuplicates] = useState(false);
+  const [message, setMessage] = useState('');
+  const [restoring, setRestoring] = useState(false);
+  // Bumped after a restore so that the shown page and the counts are read again.
+  const [changes, setChanges] = useState(0);
+  const startPageRequest = useLatestRequest();
+  const startTotalRequest = useLatestRequest();
+  const startDuplicatesRequest = useLatestRequest();
+
+  useEffect(() => {
+    const current = startPageRequest();
+    call<PaperPage>('list_papers', {
+      projectPath,
+      query: search,
+      sort: sort === 'source' ? null : sort,
+      limit: PAGE_SIZE,
+      offset,
+    }).then(
+      (answer) => current() && setPage(answer),
+      () => current() && setPage(null),
+    );
+  }, [projectPath, search, sort, offset, changes]);
+
+  useEffect(() => {
+    const current = startTotalRequest();
+    call<PaperPage>('list_papers', { projectPath, query: '', sort: null, limit: 0, offset: 0 }).then(
+      (answer) => current() && setDatasetTotal(answer.total),
+      () => current() && setDatasetTotal(null),
+    );
+    loadDuplicates();
+  }, [projectPath, changes]);
+
+  function loadDuplicates() {
+    const current = startDuplicatesRequest();
+    call<RecordedDuplicate[]>('list_import_duplicates', { projectPath }).then(
+      (answer) => current() && setDuplicates(answer),
+      () => current() && setDuplicates([]),
+    );
+  }
+
+  async function restore(duplicate: RecordedDuplicate) {
+    setRestoring(true);
+    try {
+      await call<number>('restore_duplicate', {
+        projectPath,
+        fileName: duplicate.fileName,
+        sourceRow: duplicate.sourceRow,
+      });
+      setMessage(`“${duplicate.title}” restored into the dataset. Reopen the project to see it in the record count.`);
+      setChanges((count) => count + 1);
+    } catch (reason) {
+      setMessage(failureSentence(reason, RESTORE_FAILED));
+    } finally {
+      setRestoring(false);
+    }
+  }
+
+  const samples = page ? [] : sampleRows(dataset.papers, search);
+  const subtitle = page
+    ? `${formatCount(datasetTotal ?? page.total)} records from ${dataset.fileName} — all searchable.`
+    : `${formatCount(dataset.totalRecords)} records read from ${dataset.fileName}; save as a project to browse them all.`;
+
+  return (
+    <>
+      <SheetHeading
+        eyebrow="INSPECTED SOURCE RECORDS"
+        title="Dataset"
+        subtitle={subtitle}
+        aside={
+          duplicates.length > 0 && (
+            <button type="button" class="button secondary" onClick={() => setShowDuplicates(!showDuplicates)}>
+              {showDuplicates ? 'Hide removed duplicates' : `Removed duplicates (${formatCount(duplicates.length)})`}
+            </button>
+          )
+        }
+      />
+      {showDuplicates && duplicates.length > 0 && (
+        <DuplicatesCard duplicates={duplicates} message={message} restoring={restoring} onRestore={restore} />
+      )}
+      <section class="card records-card">
+        <div class="table-tools">
+          <label class="search-field">
+            <Icon name="search" size={16} />
+            <input
+              type="search"
+              placeholder="Search title, author, journal, DOI…"
+              aria-label="Search records"
+              value={search}
+              onInput={(event) => {
+                setSearch(event.currentTarget.value);
+                setOffset(0);
+              }}
+            />
+          </label>
+          <select aria-label="Sort records" value={sort} onChange={(event) => setSort(event.currentTarget.value as PaperSort)}>
+            {SORTS.map(([value, name]) => (
+              <option key={value} value={value}>
+                {name}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div class="table-scroll">
+          <table class="data-table records-table">
+            <thead>
+              <tr>
+                <th>Title &amp; authors</th>
+                <th>Year</th>
+                <th>Journal</th>
+                <th>Citations</th>
+                <th>DOI</th>
+              </tr>
+            </thead>
+            <tbody>
+              {(page ? page.rows : samples).map((paper, index) => (
+                <RecordRow key={index} paper={paper} />
+              ))}
+            </tbody>
+          </table>
+        </div>
+        <footer class="table-foot">
+          <span>
+            {page
+              ? `Showing ${formatCount(page.rows.length === 0 ? 0 : offset + 1)}–${formatCount(offset + page.rows.length)} of ${formatCount(page.total)} records`
+              : `Showing ${formatCount(samples.length)} records`}
+          </span>
+          {page && page.total > PAGE_SIZE && (
+            <Pager
+              offset={offset}
+              total={page.total}
+              pageSize={PAGE_SIZE}
+              onOffset={setOffset}
+            />
+          )}
+        </footer>
+      </section>
+    </>
+  );
+}
+
+// Without a page from the core the table shows the dataset's own sample.
+function sampleRows(papers: PaperPreview[], search: string): PaperPreview[] {
+  const needle = search.toLowerCase();
+  return papers.filter((paper) => [paper.title, paper.authors, paper.journal].join(' ').toLowerCase().includes(needle));
+}
+
+function RecordRow({ paper }: { paper: PaperPreview }) {
+  return (
+    <tr>
+      <td class="title-cell">
+        <strong>{paper.title || 'Title needs review'}</strong>
+        <span>{paper.authors || 'No authors recognized'}</span>
+      </td>
+      <td class="number-cell">{paper.year ?? MISSING}</td>
+      <td>{paper.journal || MISSING}</td>
+      <td class="number-cell">{formatCount(paper.citations)}</td>
+      <td>{paper.doi ? <span class="pill verified">DOI present</span> : <span class="pill">No DOI</span>}</td>
+    </tr>
+  );
+}
+
+interface DuplicatesCardProps {
+  duplicates: RecordedDuplicate[];
+  message: string;
+  restoring: boolean;
+  onRestore: (duplicate: RecordedDuplicate) => void;
+}
+
+function DuplicatesCard({ duplicates, message, restoring, onRestore }: DuplicatesCardProps) {
+  return (
+    <section class="card duplicates-card" aria-label="Removed duplicates">
+      <h3>
+        Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
+      </h3>
+      {message && (
+        <p class="duplicates-message" role="status">
+          {message}
+        </p>
+      )}
+      <ul class="duplicate-pairs">
+        {duplicates.map((duplicate) => (
+          <li key={`${duplicate.fileName}\u0000${duplicate.sourceRow}`} class="duplicate-pair">
+            <div class="duplicate-side">
+              <span class="pill verified">Kept</span>
+              <div class="duplicate-lines">
+                <strong>{duplicate.keptTitle ?? duplicate.title}</strong>
+                <span>{duplicate.keptFile ?? MISSING}</span>
+              </div>
+            </div>
+            <div class="duplicate-side">
+              <span class="pill">Removed</span>
+              <div class="duplicate-lines">
+                <strong>{duplicate.title}</strong>
+                <span>
+                  {duplicate.fileName} · row {duplicate.sourceRow} · {duplicate.year ?? MISSING} ·{' '}
+                  {duplicate.doi || 'no DOI'} · {duplicate.matchedOn}
+                </span>
+              </div>
+            </div>
+            <button
+              type="button"
+              class="button secondary small"
+              title="Not a duplicate? Add this record back into the dataset."
+              disabled={restoring}
+              onClick={() => onRestore(duplicate)}
+            >
+              Not a duplicate — restore
+            </button>
+          </li>
+        ))}
+      </ul>
+    </section>
+  );
+}

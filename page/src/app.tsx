@@ -11,8 +11,10 @@ import { DatasetBanner, ProjectErrorBanner } from './shell/banners';
 import { SheetTabs } from './shell/sheet-tabs';
 import { Sidebar } from './shell/sidebar';
 import { TopBar } from './shell/top-bar';
+import { ExportSheet } from './sheets/export';
 import { OverviewSheet } from './sheets/overview';
 import { PendingSheet } from './sheets/pending-sheet';
+import { SummarySheet } from './sheets/summary';
 import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProject, View } from './types';
 
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
@@ -133,6 +135,10 @@ export function App() {
         <div class="sheet" key={sheetShowing}>
           {view === 'overview' ? (
             <OverviewSheet dataset={dataset} onShowSheet={showSheet} onImport={openImport} />
+          ) : view === 'summary' ? (
+            <SummarySheet project={project} />
+          ) : view === 'export' ? (
+            <ExportSheet project={project} />
           ) : (
             <PendingSheet view={view} />
           )}

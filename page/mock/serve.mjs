@@ -52,6 +52,17 @@ function answer(command, args) {
     case 'commit_import_many':
       if (!args.projectPath.endsWith('.vantrel')) throw 'Vantrel projects must use the .vantrel extension.';
       return fixtures.commitSummary(args.projectPath, args.projectPath.split('/').pop().replace(/\.vantrel$/, ''));
+    case 'project_summary':
+      return fixtures.projectSummary;
+    case 'get_title_matching':
+      return 1;
+    case 'list_screening_rules':
+      return [];
+    case 'export_dataset_csv':
+      return { destinationPath: args.destinationPath, recordCount: 1014 };
+    case 'write_text_file':
+    case 'write_binary_file':
+      return null;
     case 'dialog_open':
     case 'dialog_save':
       return { prompt: true };

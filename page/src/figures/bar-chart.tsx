@@ -69,6 +69,8 @@ const FIGURE_FONT = "'Times New Roman', Times, serif";
 
 export function BarChart({ bars, labelWidth }: { bars: Bar[]; labelWidth: number }) {
   const geometry = barChartGeometry(bars, labelWidth);
+  // Two bar charts share the page, so the clip is named by the label width.
+  const clipId = `bar-labels-${labelWidth}`;
   return (
     <svg
       xmlns="http://www.w3.org/2000/svg"
@@ -80,9 +82,13 @@ export function BarChart({ bars, labelWidth }: { bars: Bar[]; labelWidth: number
       font-family={FIGURE_FONT}
     >
       <rect width={geometry.width} height={geometry.height} fill="#ffffff" />
+      {/* Cut labels fit by their character count; the clip keeps a wide face off the bars as well. */}
+      <clipPath id={clipId}>
+        <rect width={geometry.trackX - 6} height={geometry.height} />
+      </clipPath>
       {geometry.rows.map((row, i) => (
         <g key={i}>
-          <text x="6" y={row.y + 14} font-size="12" fill={INK}>
+          <text x="6" y={row.y + 14} font-size="12" fill={INK} clip-path={`url(#${clipId})`}>
             <title>{row.label}</title>
             {row.shownLabel}
           </text>

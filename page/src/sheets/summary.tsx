@@ -239,16 +239,18 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
       </SummarySection>
 
       <SummarySection title="Annual scientific production" actions={actions('years')} failure={failureAt('years')}>
-        <PlainTable id="years" summary={summary} scrolls />
-        <FigureCard
-          number={1}
-          title="Annual scientific production"
-          holder={figures.years}
-          onSave={() => saveFigure('years')}
-          failure={failureAt('figure-years')}
-        >
-          <LineChart documentsPerYear={summary.documentsPerYear} />
-        </FigureCard>
+        <div class="table-and-figure">
+          <PlainTable id="years" summary={summary} scrolls />
+          <FigureCard
+            number={1}
+            title="Annual scientific production"
+            holder={figures.years}
+            onSave={() => saveFigure('years')}
+            failure={failureAt('figure-years')}
+          >
+            <LineChart documentsPerYear={summary.documentsPerYear} />
+          </FigureCard>
+        </div>
       </SummarySection>
 
       <SummarySection
@@ -256,23 +258,25 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         actions={actions('abdc')}
         failure={failureAt('abdc')}
       >
-        <PlainTable id="abdc" summary={summary} />
-        <FigureCard
-          number={2}
-          title="Documents by journal quality rating (ABDC 2025)"
-          holder={figures.abdc}
-          onSave={() => saveFigure('abdc')}
-          failure={failureAt('figure-abdc')}
-        >
-          <BarChart
-            labelWidth={110}
-            bars={summary.abdcDistribution.map(([grade, count]) => ({
-              label: grade,
-              value: count,
-              highlighted: grade !== 'Not listed',
-            }))}
-          />
-        </FigureCard>
+        <div class="table-and-figure">
+          <PlainTable id="abdc" summary={summary} />
+          <FigureCard
+            number={2}
+            title="Documents by journal quality rating (ABDC 2025)"
+            holder={figures.abdc}
+            onSave={() => saveFigure('abdc')}
+            failure={failureAt('figure-abdc')}
+          >
+            <BarChart
+              labelWidth={110}
+              bars={summary.abdcDistribution.map(([grade, count]) => ({
+                label: grade,
+                value: count,
+                highlighted: grade !== 'Not listed',
+              }))}
+            />
+          </FigureCard>
+        </div>
       </SummarySection>
 
       <SummarySection title="Leading journals by output">
@@ -346,7 +350,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
                     <strong>{paper.title}</strong>
                     <span class="paper-authors">{paper.authors === '' ? MISSING : paper.authors}</span>
                   </td>
-                  <td>{paper.year ?? MISSING}</td>
+                  <td class="year">{paper.year ?? MISSING}</td>
                   <td>{paper.journal === '' ? MISSING : paper.journal}</td>
                   <td class="number">{formatCount(paper.citations)}</td>
                 </tr>

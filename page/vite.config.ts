@@ -28,5 +28,7 @@ export default defineConfig({
   },
   test: {
     include: ['src/**/*.test.ts'],
+    // Counts and dates read the same on every machine that runs the tests.
+    env: { LC_ALL: 'en_US.UTF-8', LANG: 'en_US.UTF-8', TZ: 'America/New_York' },
   },
 });

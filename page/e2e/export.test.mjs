@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { SAMPLES, openStudio, runCommand, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
 const CORE = ['Title', 'Authors', 'Year', 'Source title', 'Cited by', 'DOI', 'ISSN'];
 const RANKINGS = [
@@ -37,13 +37,9 @@ async function fileWritten(path) {
   assert.ok(existsSync(path), `${path} was written`);
 }
 
-test('the Export sheet writes the dataset with each choice of columns', async (t) => {
+test('the Export sheet writes the dataset with each choice of columns', DEADLINE, async (t) => {
   const work = workFolder(t);
-  const projectPath = join(work.projects, 'Tourism review.vantrel');
-  const { recordCount } = runCommand(work, 'commit_import_many', {
-    sourcePaths: [join(SAMPLES, 'bibliometrix__scopus_sample.csv')],
-    projectPath,
-  });
+  const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
   runCommand(work, 'apply_quality_screening', {
     projectPath,
     label: 'ABDC A and above',
@@ -111,7 +107,7 @@ test('the Export sheet writes the dataset with each choice of columns', async (t
   assert.deepEqual(problems, []);
 });
 
-test('without a project the Export sheet explains why it cannot export', async (t) => {
+test('without a project the Export sheet explains why it cannot export', DEADLINE, async (t) => {
   const work = workFolder(t);
   const { page, problems } = await openStudio(work);
   await page.locator('.sidebar').getByRole('button', { name: 'Export' }).click();

@@ -5,11 +5,11 @@ import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { SAMPLES, openStudio, runCommand, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, screenshot, shownText, workFolder } from './studio.mjs';
 
-test('a Scopus CSV and a WoS plain-text export merge into one project that is listed as recent', async (t) => {
+test('a Scopus CSV and a WoS plain-text export merge into one project that is listed as recent', DEADLINE, async (t) => {
   const work = workFolder(t);
-  const sources = [join(SAMPLES, 'synthesisr__scopus.csv'), join(SAMPLES, 'synthesisr__zoorec.txt')];
+  const sources = [sample('synthesisr__scopus.csv'), sample('synthesisr__zoorec.txt')];
   const projectPath = join(work.projects, 'Reef review.vantrel');
   // The page must show what the core finds in these two files.
   const expected = runCommand(work, 'inspect_import_many', { paths: sources });
@@ -73,7 +73,7 @@ test('a Scopus CSV and a WoS plain-text export merge into one project that is li
   assert.deepEqual(problems, []);
 });
 
-test('a spreadsheet with unrecognised columns is read with the columns the user points out', async (t) => {
+test('a spreadsheet with unrecognised columns is read with the columns the user points out', DEADLINE, async (t) => {
   const work = workFolder(t);
   const source = join(work.projects, 'my reading list.csv');
   writeFileSync(
@@ -126,7 +126,7 @@ test('a spreadsheet with unrecognised columns is read with the columns the user 
   assert.deepEqual(problems, []);
 });
 
-test('markup in imported titles, journals and names is shown as text and never runs', async (t) => {
+test('markup in imported titles, journals and names is shown as text and never runs', DEADLINE, async (t) => {
   const work = workFolder(t);
   const hostileName = '<img src=x onerror=window.__pwned=1>';
   const source = join(work.projects, `${hostileName}.csv`);

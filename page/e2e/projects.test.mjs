@@ -5,16 +5,16 @@ import assert from 'node:assert/strict';
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { SAMPLES, openStudio, runCommand, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
-test('a project is reopened from Recent projects after the program starts again', async (t) => {
+test('a project is reopened from Recent projects after the program starts again', DEADLINE, async (t) => {
   const work = workFolder(t);
-  const source = join(SAMPLES, 'bibliometrix__scopus_sample.csv');
+  const source = sample('bibliometrix__scopus_sample.csv');
   const projectPath = join(work.projects, 'Sample review.vantrel');
   const movedPath = join(work.projects, 'Moved review.vantrel');
   // Two projects saved and registered by an earlier run; one has since gone.
-  const saved = runCommand(work, 'commit_import_many', { sourcePaths: [source], projectPath });
-  runCommand(work, 'commit_import_many', { sourcePaths: [source], projectPath: movedPath });
+  const saved = savedProject(work, 'Sample review', [source]);
+  savedProject(work, 'Moved review', [source]);
   runCommand(work, 'register_recent_project', { projectPath: movedPath });
   const [before] = runCommand(work, 'register_recent_project', { projectPath });
   rmSync(movedPath, { recursive: true });
@@ -45,7 +45,7 @@ test('a project is reopened from Recent projects after the program starts again'
   assert.deepEqual(problems, []);
 });
 
-test('opening a folder that is not a project shows the error banner and opens nothing', async (t) => {
+test('opening a folder that is not a project shows the error banner and opens nothing', DEADLINE, async (t) => {
   const work = workFolder(t);
   const notAProject = join(work.projects, 'Notes.vantrel');
   mkdirSync(notAProject);

@@ -12,8 +12,16 @@ import { chromium } from 'playwright-core';
 const repository = resolve(import.meta.dirname, '../..');
 // CTest passes both; the defaults serve a run by hand from a built checkout.
 const binary = process.env.VANTREL_BINARY ?? join(repository, 'build/vantrel-studio');
-export const SAMPLES = process.env.VANTREL_SAMPLES_DIR ?? join(repository, '../shared/samples');
+const SAMPLES = process.env.VANTREL_SAMPLES_DIR ?? join(repository, '../shared/samples');
 const SCREENSHOTS = join(repository, 'test-artifacts/e2e');
+
+/** Every test is given this deadline, so that one that waits for something that never comes fails rather than hangs. */
+export const DEADLINE = { timeout: 120_000 };
+
+/** The path of one of the real exports in the shared samples folder. */
+export function sample(name) {
+  return join(SAMPLES, name);
+}
 
 const CHROMIUM_ARGS = [
   '--headless',
@@ -52,6 +60,11 @@ export function runCommand(work, command, args) {
     encoding: 'utf8',
   });
   return JSON.parse(output);
+}
+
+/** Saves the sources as a new project at projects/NAME.vantrel through the command line; the commit summary. */
+export function savedProject(work, name, sourcePaths) {
+  return runCommand(work, 'commit_import_many', { sourcePaths, projectPath: join(work.projects, `${name}.vantrel`) });
 }
 
 /**
@@ -95,14 +108,23 @@ export async function openStudio(work, dialogAnswers = []) {
   return { page, alerts, problems };
 }
 
+const STARTUP_DEADLINE_MS = 20_000;
+
 function serverAddress(program) {
   return new Promise((resolveAddress, reject) => {
+    const timer = setTimeout(() => reject(new Error('vantrel-studio --browser printed no address in time')), STARTUP_DEADLINE_MS);
     const lines = createInterface({ input: program.stdout });
     lines.on('line', (line) => {
       const found = line.match(/serving on (http:\/\/\S+)/);
-      if (found) resolveAddress(found[1]);
+      if (found) {
+        clearTimeout(timer);
+        resolveAddress(found[1]);
+      }
     });
-    program.on('exit', (code) => reject(new Error(`vantrel-studio --browser ended with code ${code}`)));
+    program.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`vantrel-studio --browser ended with code ${code}`));
+    });
   });
 }
 

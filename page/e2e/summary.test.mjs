@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { SAMPLES, openStudio, runCommand, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
 const grouped = new Intl.NumberFormat('en-US');
 // Saved figures and the converted pack are kept here for a person to look at.
@@ -27,10 +27,9 @@ async function openProjectOnSummary(page) {
   await page.getByRole('region', { name: 'Main information' }).waitFor();
 }
 
-test('the Summary sheet shows the core figures and saves a table, a figure and the publication pack', async (t) => {
+test('the Summary sheet shows the core figures and saves a table, a figure and the publication pack', DEADLINE, async (t) => {
   const work = workFolder(t);
-  const projectPath = join(work.projects, 'Tourism review.vantrel');
-  runCommand(work, 'commit_import_many', { sourcePaths: [join(SAMPLES, 'bibliometrix__scopus_sample.csv')], projectPath });
+  const { projectPath } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
   const summary = runCommand(work, 'project_summary', { projectPath });
   const saved = join(work.root, 'saved');
   mkdirSync(saved);

@@ -1,8 +1,9 @@
 // The top of the page: it holds the open project and everything that decides
 // what is on screen, and hands each sheet and dialog what it needs.
 
-import { useEffect, useState } from 'preact/hooks';
-import { call, failureSentence, openDialog, setPathPrompter, type PathRequest } from './client';
+import { useEffect, useReducer } from 'preact/hooks';
+import { INITIAL_APP_STATE, appReducer, type AppDialog } from './app-state';
+import { call, failureSentence, openDialog, setPathPrompter } from './client';
 import { ImportStudio } from './dialogs/import-studio';
 import { PathPrompt } from './dialogs/path-prompt';
 import { RecentProjects } from './dialogs/recent-projects';
@@ -20,62 +21,45 @@ import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProj
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
 const FORGET_FAILED = 'The recent-project entry could not be removed.';
 
-interface PendingPathPrompt {
-  request: PathRequest;
-  answer: (paths: string[] | null) => void;
-}
-
 export function App() {
-  const [view, setView] = useState<View>('overview');
-  const [dataset, setDataset] = useState<ImportPreview | null>(null);
-  const [project, setProject] = useState<ProjectCommitSummary | null>(null);
-  const [importOpen, setImportOpen] = useState(false);
-  const [recentOpen, setRecentOpen] = useState(false);
-  const [settingsOpen, setSettingsOpen] = useState(false);
-  const [recentProjects, setRecentProjects] = useState<RecentProject[]>([]);
-  const [projectError, setProjectError] = useState('');
-  // Counts every time a sheet is shown anew, so that it starts afresh.
-  const [sheetShowing, setSheetShowing] = useState(0);
-  const [pathPrompt, setPathPrompt] = useState<PendingPathPrompt | null>(null);
+  const [state, dispatch] = useReducer(appReducer, INITIAL_APP_STATE);
+  const { view, dataset, project, dialog, recentProjects, projectError, sheetShowing, pathPrompt } = state;
 
   useEffect(() => {
-    call<RecentProject[]>('list_recent_projects').then(setRecentProjects, () => setRecentProjects([]));
+    call<RecentProject[]>('list_recent_projects').then(
+      (projects) => dispatch({ type: 'recentProjectsListed', projects }),
+      () => dispatch({ type: 'recentProjectsListed', projects: [] }),
+    );
   }, []);
 
   useEffect(() => {
-    setPathPrompter((request) => new Promise((answer) => setPathPrompt({ request, answer })));
+    setPathPrompter((request) => new Promise((answer) => dispatch({ type: 'pathPromptAsked', prompt: { request, answer } })));
     return () => setPathPrompter(null);
   }, []);
 
-  function showSheet(next: View) {
-    if (next === view) return;
-    setView(next);
-    setSheetShowing((count) => count + 1);
-  }
+  const showSheet = (next: View) => dispatch({ type: 'sheetShown', view: next });
+  const showFailure = (sentence: string) => dispatch({ type: 'projectFailed', sentence });
 
-  // A newly opened project always starts on a fresh Overview sheet.
-  function showProject(nextDataset: ImportPreview, nextProject: ProjectCommitSummary) {
-    setDataset(nextDataset);
-    setProject(nextProject);
-    setView('overview');
-    setSheetShowing((count) => count + 1);
+  async function registerRecent(projectPath: string) {
+    const projects = await call<RecentProject[]>('register_recent_project', { projectPath });
+    dispatch({ type: 'recentProjectsListed', projects });
   }
 
   async function openProjectAt(projectPath: string) {
-    setProjectError('');
+    dispatch({ type: 'projectErrorDismissed' });
     let opened: OpenProjectResult;
     try {
       opened = await call<OpenProjectResult>('open_project', { projectPath });
     } catch (reason) {
-      setProjectError(failureSentence(reason, OPEN_FAILED));
+      showFailure(failureSentence(reason, OPEN_FAILED));
       return;
     }
-    showProject(opened.dataset, opened.project);
-    setRecentOpen(false);
+    dispatch({ type: 'projectOpened', dataset: opened.dataset, project: opened.project });
+    dispatch({ type: 'dialogClosed', dialog: 'recent' });
     try {
-      setRecentProjects(await call<RecentProject[]>('register_recent_project', { projectPath: opened.project.projectPath }));
+      await registerRecent(opened.project.projectPath);
     } catch (reason) {
-      setProjectError(failureSentence(reason, OPEN_FAILED));
+      showFailure(failureSentence(reason, OPEN_FAILED));
     }
   }
 
@@ -84,7 +68,7 @@ export function App() {
     try {
       chosen = await openDialog({ multiple: false, directory: true, title: 'Open a Vantrel project', filters: [] });
     } catch (reason) {
-      setProjectError(failureSentence(reason, OPEN_FAILED));
+      showFailure(failureSentence(reason, OPEN_FAILED));
       return;
     }
     if (chosen) await openProjectAt(chosen[0]);
@@ -92,17 +76,17 @@ export function App() {
 
   async function forgetRecentProject(projectPath: string) {
     try {
-      setRecentProjects(await call<RecentProject[]>('forget_recent_project', { projectPath }));
+      dispatch({ type: 'recentProjectsListed', projects: await call<RecentProject[]>('forget_recent_project', { projectPath }) });
     } catch {
-      setProjectError(FORGET_FAILED);
+      showFailure(FORGET_FAILED);
     }
   }
 
   async function finishImport(preview: ImportPreview, summary: ProjectCommitSummary) {
-    showProject(preview, summary);
-    setImportOpen(false);
+    dispatch({ type: 'projectOpened', dataset: preview, project: summary });
+    dispatch({ type: 'dialogClosed', dialog: 'import' });
     try {
-      setRecentProjects(await call<RecentProject[]>('register_recent_project', { projectPath: summary.projectPath }));
+      await registerRecent(summary.projectPath);
     } catch {
       // Registering happens in the background; the new project is open either way.
     }
@@ -110,12 +94,13 @@ export function App() {
 
   function answerPathPrompt(paths: string[] | null) {
     pathPrompt?.answer(paths);
-    setPathPrompt(null);
+    dispatch({ type: 'pathPromptAnswered' });
   }
 
-  const openImport = () => setImportOpen(true);
-  const openRecent = () => setRecentOpen(true);
-  const openSettings = () => setSettingsOpen(true);
+  const openImport = () => dispatch({ type: 'dialogOpened', dialog: 'import' });
+  const openRecent = () => dispatch({ type: 'dialogOpened', dialog: 'recent' });
+  const openSettings = () => dispatch({ type: 'dialogOpened', dialog: 'settings' });
+  const closeDialog = (which: AppDialog) => () => dispatch({ type: 'dialogClosed', dialog: which });
 
   return (
     <div class="app">
@@ -130,33 +115,47 @@ export function App() {
       />
       <main class="workspace">
         <TopBar onOpenProject={browseForProject} onAddData={openImport} />
-        {projectError !== '' && <ProjectErrorBanner sentence={projectError} onDismiss={() => setProjectError('')} />}
+        {projectError !== '' && <ProjectErrorBanner sentence={projectError} onDismiss={() => dispatch({ type: 'projectErrorDismissed' })} />}
         <DatasetBanner dataset={dataset} project={project} onImport={openImport} />
         <div class="sheet" key={sheetShowing}>
-          {view === 'overview' ? (
-            <OverviewSheet dataset={dataset} onShowSheet={showSheet} onImport={openImport} />
-          ) : view === 'summary' ? (
-            <SummarySheet project={project} />
-          ) : view === 'export' ? (
-            <ExportSheet project={project} />
-          ) : (
-            <PendingSheet view={view} />
-          )}
+          <SheetOf view={view} dataset={dataset} project={project} onShowSheet={showSheet} onImport={openImport} />
         </div>
       </main>
       <SheetTabs view={view} dataset={dataset} onShowSheet={showSheet} />
-      {importOpen && <ImportStudio onClose={() => setImportOpen(false)} onImported={finishImport} />}
-      {recentOpen && (
+      {dialog === 'import' && <ImportStudio onClose={closeDialog('import')} onImported={finishImport} />}
+      {dialog === 'recent' && (
         <RecentProjects
           projects={recentProjects}
           onOpen={openProjectAt}
           onForget={forgetRecentProject}
           onBrowse={browseForProject}
-          onClose={() => setRecentOpen(false)}
+          onClose={closeDialog('recent')}
         />
       )}
-      {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
+      {dialog === 'settings' && <SettingsDialog onClose={closeDialog('settings')} />}
       {pathPrompt && <PathPrompt request={pathPrompt.request} onAnswer={answerPathPrompt} />}
     </div>
   );
+}
+
+interface SheetOfProps {
+  view: View;
+  dataset: ImportPreview | null;
+  project: ProjectCommitSummary | null;
+  onShowSheet: (view: View) => void;
+  onImport: () => void;
+}
+
+// Which sheet each view shows: a new sheet is one case here.
+function SheetOf({ view, dataset, project, onShowSheet, onImport }: SheetOfProps) {
+  switch (view) {
+    case 'overview':
+      return <OverviewSheet dataset={dataset} onShowSheet={onShowSheet} onImport={onImport} />;
+    case 'summary':
+      return <SummarySheet project={project} />;
+    case 'export':
+      return <ExportSheet project={project} />;
+    default:
+      return <PendingSheet view={view} />;
+  }
 }

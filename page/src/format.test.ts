@@ -21,7 +21,9 @@ describe('other formats', () => {
   });
 
   it('shows a stored timestamp as a calendar date, and a dash when it is not one', () => {
-    expect(formatDate('2026-03-01T09:30:00.123+00:00')).toBe(new Date(Date.UTC(2026, 2, 1, 9, 30)).toLocaleDateString());
+    // Half past midnight in UTC is still the evening before in New York, the time zone the tests run in.
+    expect(formatDate('2026-03-01T09:30:00.123+00:00')).toBe('3/1/2026');
+    expect(formatDate('2026-03-01T00:30:00+00:00')).toBe('2/28/2026');
     expect(formatDate('not a time')).toBe('—');
   });
 

@@ -2,7 +2,7 @@
 // and saved as a new project. When the core cannot tell which columns hold
 // what, the user points them out once and the files are inspected again.
 
-import { useState } from 'preact/hooks';
+import { useReducer } from 'preact/hooks';
 import { call, failureSentence, openDialog, saveDialog } from '../client';
 import { issueTotal } from '../dataset';
 import { formatCount } from '../format';
@@ -18,9 +18,9 @@ import type {
   ProjectCommitSummary,
   SourceFileSummary,
 } from '../types';
-import { columnOptionLabel, coreMapping, duplicateDetailLine, fileBreakdownLine, proposedProjectName } from './import-studio-text';
-
-type Step = 'choose' | 'columns' | 'recognised' | 'save';
+import { INITIAL_IMPORT_STUDIO_STATE, importStudioReducer, type Step } from './import-studio-state';
+import { columnOptionLabel, duplicateDetailLine, fileBreakdownLine, proposedProjectName } from './import-studio-text';
+import './import-studio.css';
 
 const READ_FAILED = 'These files could not be read. Try a Scopus, Web of Science or BibTeX export.';
 const SAVE_FAILED = 'The project could not be saved. Please choose another location.';
@@ -47,47 +47,28 @@ interface ImportStudioProps {
 }
 
 export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
-  const [step, setStep] = useState<Step>('choose');
-  const [preview, setPreview] = useState<ImportPreview | null>(null);
-  const [paths, setPaths] = useState<string[]>([]);
-  const [files, setFiles] = useState<SourceFileSummary[]>([]);
-  const [duplicateCount, setDuplicateCount] = useState(0);
-  const [duplicateSamples, setDuplicateSamples] = useState<DuplicateSample[]>([]);
-  const [breakdownShown, setBreakdownShown] = useState(false);
-  const [mapping, setMapping] = useState<ColumnMapping | null>(null);
-  const [headerInfo, setHeaderInfo] = useState<FileHeaders | null>(null);
-  const [error, setError] = useState('');
-  const [busy, setBusy] = useState(false);
-
-  function showInspection(inspected: MultiImportPreview) {
-    setPreview(inspected.combined);
-    setFiles(inspected.files);
-    setDuplicateCount(inspected.duplicateRecords);
-    setDuplicateSamples(inspected.duplicateSamples);
-    setStep('recognised');
-  }
+  const [state, dispatch] = useReducer(importStudioReducer, INITIAL_IMPORT_STUDIO_STATE);
+  const { step, paths, preview, files, duplicateCount, duplicateSamples, breakdownShown, mapping, headerInfo, error, busy } =
+    state;
+  const fail = (sentence: string) => dispatch({ type: 'failed', sentence });
 
   async function chooseFiles() {
-    setError('');
+    dispatch({ type: 'errorCleared' });
     let chosen: string[] | null;
     try {
       chosen = await openDialog({ multiple: true, directory: false, filters: SOURCE_FILTERS });
     } catch (reason) {
-      setError(failureSentence(reason, READ_FAILED));
+      fail(failureSentence(reason, READ_FAILED));
       return;
     }
     if (!chosen) return;
-    setBusy(true);
-    setPaths(chosen);
+    dispatch({ type: 'filesChosen', paths: chosen });
     try {
-      const inspected = await call<MultiImportPreview>('inspect_import_many', { paths: chosen });
-      setMapping(null);
-      setHeaderInfo(null);
-      showInspection(inspected);
+      dispatch({ type: 'inspected', inspection: await call<MultiImportPreview>('inspect_import_many', { paths: chosen }) });
     } catch (inspectionFailure) {
       await offerColumnStep(chosen, inspectionFailure);
     } finally {
-      setBusy(false);
+      dispatch({ type: 'workEnded' });
     }
   }
 
@@ -97,54 +78,48 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
     const headers = await call<FileHeaders[]>('inspect_headers', { paths: chosen }).catch(() => null);
     const withHeaders = headers?.find((file) => file.headers.length > 0);
     if (withHeaders) {
-      setHeaderInfo(withHeaders);
-      setMapping(coreMapping(withHeaders.detected));
-      setStep('columns');
+      dispatch({ type: 'columnsOffered', headerInfo: withHeaders });
     } else {
-      setError(failureSentence(inspectionFailure, READ_FAILED));
+      fail(failureSentence(inspectionFailure, READ_FAILED));
     }
   }
 
   async function readWithColumns() {
     if (!mapping || paths.length === 0) return;
-    setBusy(true);
-    setError('');
+    dispatch({ type: 'workStarted' });
     try {
-      showInspection(await call<MultiImportPreview>('inspect_import_many', { paths, mapping }));
+      dispatch({ type: 'inspected', inspection: await call<MultiImportPreview>('inspect_import_many', { paths, mapping }) });
     } catch (reason) {
-      setError(failureSentence(reason, READ_FAILED));
+      fail(failureSentence(reason, READ_FAILED));
     } finally {
-      setBusy(false);
+      dispatch({ type: 'workEnded' });
     }
   }
 
   async function saveProject() {
     if (!preview || paths.length === 0) return;
-    setError('');
+    dispatch({ type: 'errorCleared' });
     let projectPath: string | null;
     try {
       projectPath = await saveDialog({ defaultPath: proposedProjectName(preview.fileName), filters: PROJECT_FILTERS });
     } catch (reason) {
-      setError(failureSentence(reason, SAVE_FAILED));
+      fail(failureSentence(reason, SAVE_FAILED));
       return;
     }
     if (!projectPath) return;
-    setBusy(true);
+    dispatch({ type: 'workStarted' });
     try {
       const args = mapping ? { sourcePaths: paths, projectPath, mapping } : { sourcePaths: paths, projectPath };
       const summary = await call<ProjectCommitSummary>('commit_import_many', args);
       onImported(preview, summary);
     } catch (reason) {
-      setError(failureSentence(reason, SAVE_FAILED));
+      fail(failureSentence(reason, SAVE_FAILED));
     } finally {
-      setBusy(false);
+      dispatch({ type: 'workEnded' });
     }
   }
 
-  function goBack() {
-    setError('');
-    setStep(step === 'save' ? 'recognised' : 'choose');
-  }
+  const goBack = () => dispatch({ type: 'wentBack' });
 
   const foot = (
     <>
@@ -158,7 +133,7 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
         </button>
       )}
       {step === 'recognised' && (
-        <button type="button" class="button primary" onClick={() => setStep('save')}>
+        <button type="button" class="button primary" onClick={() => dispatch({ type: 'continued' })}>
           Continue
           <Icon name="chevron" size={16} />
         </button>
@@ -182,7 +157,7 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
           mapping={mapping}
           busy={busy}
           error={error}
-          onChange={setMapping}
+          onChange={(next) => dispatch({ type: 'mappingChanged', mapping: next })}
           onRead={readWithColumns}
         />
       )}
@@ -193,7 +168,7 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
           duplicateCount={duplicateCount}
           duplicateSamples={duplicateSamples}
           breakdownShown={breakdownShown}
-          onToggleBreakdown={() => setBreakdownShown(!breakdownShown)}
+          onToggleBreakdown={() => dispatch({ type: 'breakdownToggled' })}
         />
       )}
       {step === 'save' && preview && <SaveStep preview={preview} error={error} />}

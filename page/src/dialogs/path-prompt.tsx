@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import type { PathRequest } from '../client';
 import { DialogFrame } from '../shell/dialog-frame';
+import './settings.css';
 
 interface PathPromptProps {
   request: PathRequest;

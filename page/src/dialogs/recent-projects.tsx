@@ -4,6 +4,7 @@ import { firstCharacters, formatDate } from '../format';
 import { DialogFrame } from '../shell/dialog-frame';
 import { Icon } from '../shell/icons';
 import type { RecentProject } from '../types';
+import './recent-projects.css';
 
 interface RecentProjectsProps {
   projects: RecentProject[];

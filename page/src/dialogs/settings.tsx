@@ -2,6 +2,7 @@
 
 import { DialogFrame } from '../shell/dialog-frame';
 import { Icon } from '../shell/icons';
+import './settings.css';
 
 export function SettingsDialog({ onClose }: { onClose: () => void }) {
   return (

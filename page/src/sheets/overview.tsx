@@ -2,12 +2,14 @@
 // the open dataset once there is one.
 
 import { useState } from 'preact/hooks';
-import { issueTotal, yearBars } from '../dataset';
+import { issueTotal } from '../dataset';
+import { yearBars } from '../figures/year-bars';
 import { CORE_FIELDS, formatCount, formatRange } from '../format';
 import { CardHead, FactLine } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ImportIssue, ImportPreview, View } from '../types';
 import { SheetHeading } from './sheet-heading';
+import './overview.css';
 
 interface OverviewProps {
   dataset: ImportPreview | null;

@@ -4,6 +4,7 @@
 import type { ComponentChildren } from 'preact';
 import { useId } from 'preact/hooks';
 import { Icon } from './icons';
+import './dialog-frame.css';
 
 interface DialogFrameProps {
   eyebrow: string;

@@ -1,0 +1,37 @@
+import { describe, expect, it } from 'vitest';
+import { INITIAL_APP_STATE, appReducer, type AppAction, type AppState } from './app-state';
+import type { ImportPreview, ProjectCommitSummary } from './types';
+
+const run = (actions: AppAction[], from: AppState = INITIAL_APP_STATE) => actions.reduce(appReducer, from);
+const dataset = { fileName: 'scopus.csv' } as ImportPreview;
+const project = { projectName: 'Review' } as ProjectCommitSummary;
+
+describe('appReducer', () => {
+  it('shows a sheet anew only when the view changes', () => {
+    const journals = run([{ type: 'sheetShown', view: 'journals' }]);
+    expect([journals.view, journals.sheetShowing]).toEqual(['journals', 1]);
+    expect(appReducer(journals, { type: 'sheetShown', view: 'journals' })).toBe(journals);
+  });
+
+  it('opens a project on a fresh Overview sheet and leaves the dialogs to their owners', () => {
+    const opened = run([
+      { type: 'sheetShown', view: 'prisma' },
+      { type: 'dialogOpened', dialog: 'recent' },
+      { type: 'projectOpened', dataset, project },
+    ]);
+    expect(opened).toMatchObject({ view: 'overview', sheetShowing: 2, dataset, project, dialog: 'recent' });
+  });
+
+  it.each([
+    ['the open dialog closes', 'import', 'import', null],
+    ['another dialog stays open', 'settings', 'import', 'settings'],
+  ] as const)('closing a named dialog: %s', (_, open, closed, left) => {
+    expect(run([{ type: 'dialogOpened', dialog: open }, { type: 'dialogClosed', dialog: closed }]).dialog).toBe(left);
+  });
+
+  it('keeps a failure until it is dismissed', () => {
+    const failed = run([{ type: 'projectFailed', sentence: 'No.' }]);
+    expect(failed.projectError).toBe('No.');
+    expect(appReducer(failed, { type: 'projectErrorDismissed' }).projectError).toBe('');
+  });
+});

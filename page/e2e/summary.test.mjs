@@ -123,11 +123,21 @@ async function waitForFile(path) {
 /** Converts the pack to PDF with the word processor, its first pages to PNG, and returns its text layer. */
 function convertPack(t, packPath, folder) {
   mkdirSync(folder);
-  // The word processor keeps its profile in the test's folder, away from the user's.
+  // The word processor keeps its profile in the test's folder, away from the user's, and opens the pack as a
+  // document (as a word processor opening a .doc does) rather than as a web page.
   execFileSync(
     'soffice',
-    [`-env:UserInstallation=file://${folder}/profile`, '--headless', '--convert-to', 'pdf', '--outdir', folder, packPath],
-    { stdio: 'ignore', timeout: 120_000 },
+    [
+      `-env:UserInstallation=file://${folder}/profile`,
+      '--headless',
+      '--infilter=HTML (StarWriter)',
+      '--convert-to',
+      'pdf:writer_pdf_Export',
+      '--outdir',
+      folder,
+      packPath,
+    ],
+    { stdio: 'ignore', timeout: 180_000 },
   );
   const pdf = join(folder, 'pack.pdf');
   for (const number of ['1', '2', '3']) {

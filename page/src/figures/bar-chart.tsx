@@ -64,7 +64,9 @@ export function barChartGeometry(bars: Bar[], labelWidth: number): BarChartGeome
 const INK = '#14161a';
 const VERIFIED = '#1f6f4a';
 const LINE = '#e4e1da';
-const LABEL = '#6b6f76';
+// Axis and value labels are a darker grey than the screen's muted text: a
+// figure is read printed at a third of its drawn size.
+const LABEL = '#4a4e55';
 const FIGURE_FONT = "'Times New Roman', Times, serif";
 
 export function BarChart({ bars, labelWidth }: { bars: Bar[]; labelWidth: number }) {

@@ -69,7 +69,9 @@ export function lineChartGeometry(documentsPerYear: Record<string, number>): Lin
 
 const INK = '#14161a';
 const LINE = '#e4e1da';
-const LABEL = '#6b6f76';
+// Axis and value labels are a darker grey than the screen's muted text: a
+// figure is read printed at a third of its drawn size.
+const LABEL = '#4a4e55';
 const FIGURE_FONT = "'Times New Roman', Times, serif";
 
 export function LineChart({ documentsPerYear }: { documentsPerYear: Record<string, number> }) {

@@ -49,13 +49,19 @@ describe('methodParagraph', () => {
   });
 });
 
+/** The cell texts of the pack's table row whose first cell is `first`. */
+function rowCells(pack: string, first: string): string[] {
+  const row = pack.split('\n').find((line) => line.startsWith('<tr') && line.includes(`>${first}</td>`));
+  return [...(row ?? '').matchAll(/<td[^>]*>([^<]*)<\/td>/g)].map((match) => match[1]);
+}
+
 describe('packDocument', () => {
   const pack = packDocument(sampleSummary(), inputs);
 
   it('escapes the project name and table cells, and numbers tables and drawn figures separately', () => {
     expect(pack).toContain('<title>Review &lt;draft&gt; &amp; notes</title>');
     expect(pack).toContain('<h1>Review &lt;draft&gt; &amp; notes</h1>');
-    expect(pack).toContain('<td>Banking, Money &amp; Markets</td>');
+    expect(rowCells(pack, 'Banking, Money &amp; Markets')).toHaveLength(6);
     expect(pack.match(/<p class="tnum">(Table|Figure) \d<\/p>\n<p class="ttitle">[^<]*/g)).toEqual([
       '<p class="tnum">Table 1</p>\n<p class="ttitle">Main information about the dataset',
       '<p class="tnum">Figure 1</p>\n<p class="ttitle">Annual scientific production',
@@ -71,11 +77,13 @@ describe('packDocument', () => {
   });
 
   it('writes the main information with plain digits, dashes for missing ratings and years', () => {
-    expect(pack).toContain('<tr><td>Total citations</td><td>15432</td></tr>');
-    expect(pack).toContain('<tr><td>Documents cited at least once (%)</td><td>81.3</td></tr>');
-    expect(pack).toContain('<tr><td>Annual growth rate (%)</td><td>50.0</td></tr>');
-    expect(pack).toContain('<td>Banking, Money &amp; Markets</td><td>12</td><td>80</td><td>—</td><td>—</td><td>—</td>');
-    expect(pack).toContain('<td>Untitled\tnote</td><td></td><td>—</td><td></td><td>0</td>');
+    expect(rowCells(pack, 'Total citations')).toEqual(['Total citations', '15432']);
+    expect(rowCells(pack, 'Documents cited at least once (%)')).toEqual(['Documents cited at least once (%)', '81.3']);
+    expect(rowCells(pack, 'Annual growth rate (%)')).toEqual(['Annual growth rate (%)', '50.0']);
+    expect(rowCells(pack, 'Banking, Money &amp; Markets')).toEqual(['Banking, Money &amp; Markets', '12', '80', '—', '—', '—']);
+    expect(rowCells(pack, 'Untitled\tnote')).toEqual(['Untitled\tnote', '', '—', '', '0']);
+    // The last row of each table carries the closing rule on its cells.
+    expect(pack).toContain('<tr class="last"><td style="border-bottom: 1px solid black">Untitled\tnote</td>');
     expect(packDocument(sampleSummary({ annualGrowth: null }), inputs)).not.toContain('Annual growth rate');
   });
 });

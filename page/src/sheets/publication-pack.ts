@@ -168,29 +168,43 @@ function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (T
   ];
 }
 
-const STYLE = `body { font-family: "Times New Roman", serif; font-size: 12pt; line-height: 2; margin: 1in; }
+// Page margins are set with @page and margins written out side by side:
+// word processors read a margin on the body, or a margin shorthand, as an
+// indent of every paragraph.
+const STYLE = `@page { margin: 1in; }
+body { font-family: "Times New Roman", serif; font-size: 12pt; line-height: 2; }
 h1 { font-size: 12pt; font-weight: bold; text-align: center; }
-p.tnum { font-weight: bold; margin: 24pt 0 0 0; }
-p.ttitle { font-style: italic; margin: 0 0 6pt 0; }
+p.tnum { font-weight: bold; margin-top: 24pt; margin-right: 0; margin-bottom: 0; margin-left: 0; }
+p.ttitle { font-style: italic; margin-top: 0; margin-right: 0; margin-bottom: 6pt; margin-left: 0; }
 p.tnote { font-size: 10pt; line-height: 1.4; margin-top: 4pt; }
 table { border-collapse: collapse; width: 100%; font-size: 11pt; }
 th { border-top: 1px solid black; border-bottom: 1px solid black; text-align: left; padding: 4pt 6pt; font-weight: normal; font-style: italic; }
 td { border: none; padding: 3pt 6pt; }
-tr:last-child td { border-bottom: 1px solid black; }`;
+tr.last td { border-bottom: 1px solid black; }`;
+
+// Word processors ignore borders given to cells by the style sheet, so the
+// rules above and below the heading row and below the last row are also
+// written on the cells themselves.
+const RULE_BELOW = 'border-bottom: 1px solid black';
+const RULES_AROUND = `border-top: 1px solid black; ${RULE_BELOW}`;
 
 function noteParagraph(note: string, escape: (text: string) => string): string {
   return `<p class="tnote"><i>Note.</i> ${escape(note)}</p>`;
 }
 
 function tableHtml(block: TableBlock, number: number): string {
-  const head = `<tr>${block.columns.map((column) => `<th>${escapeText(column)}</th>`).join('')}</tr>`;
+  const head = `<tr>${block.columns.map((column) => `<th style="${RULES_AROUND}">${escapeText(column)}</th>`).join('')}</tr>`;
   const body = block.rows
-    .map((row) => `<tr>${row.map((cell) => `<td>${escapeText(String(cell))}</td>`).join('')}</tr>`)
+    .map((row, i) => {
+      const last = i === block.rows.length - 1;
+      const cell = last ? `<td style="${RULE_BELOW}">` : '<td>';
+      return `<tr${last ? ' class="last"' : ''}>${row.map((value) => `${cell}${escapeText(String(value))}</td>`).join('')}</tr>`;
+    })
     .join('\n');
   return [
     `<p class="tnum">Table ${number}</p>`,
     `<p class="ttitle">${escapeText(block.title)}</p>`,
-    `<table>\n${head}\n${body}\n</table>`,
+    `<table width="100%">\n${head}\n${body}\n</table>`,
     block.note ? noteParagraph(block.note, escapeText) : '',
   ].join('\n');
 }

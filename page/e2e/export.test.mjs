@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { skipWithout } from './core-commands.mjs';
 import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
 const CORE = ['Title', 'Authors', 'Year', 'Source title', 'Cited by', 'DOI', 'ISSN'];
@@ -39,6 +40,7 @@ async function fileWritten(path) {
 
 test('the Export sheet writes the dataset with each choice of columns', DEADLINE, async (t) => {
   const work = workFolder(t);
+  if (skipWithout(t, work, ['export_dataset_csv', 'list_screening_rules', 'apply_quality_screening'])) return;
   const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
   runCommand(work, 'apply_quality_screening', {
     projectPath,

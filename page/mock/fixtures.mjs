@@ -176,3 +176,16 @@ export const projectSummary = {
     ['Not listed', 349],
   ],
 };
+
+export const screeningRuns = [
+  ['ABDC A and above', '2026-03-02T10:14:00+00:00', 512, 502],
+  ['ABS 3 and above, 2015 onwards', '2026-02-27T16:40:12+00:00', 431, 583],
+].map(([label, createdAt, included, excluded], i) => ({
+  ruleId: `7f1c2b9e-0d4a-4c1e-9a57-52f0d1c3a00${i}`,
+  label,
+  ruleJson: '{}',
+  dataManifest: 'ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus via SCImago SJR 2024; FT50',
+  createdAt,
+  included,
+  excluded,
+}));

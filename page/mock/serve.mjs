@@ -57,7 +57,7 @@ function answer(command, args) {
     case 'get_title_matching':
       return 1;
     case 'list_screening_rules':
-      return [];
+      return fixtures.screeningRuns;
     case 'export_dataset_csv':
       return { destinationPath: args.destinationPath, recordCount: 1014 };
     case 'write_text_file':

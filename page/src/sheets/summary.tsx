@@ -184,16 +184,17 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
     if (!path) return;
     setPacking(true);
     try {
-      const image = async (id: FigureId) => {
+      const image = (id: FigureId) => {
         const drawn = figure(id);
-        return drawn ? figurePngAddress(drawn) : null;
+        return drawn ? figurePngAddress(drawn) : Promise.resolve(null);
       };
+      const [years, abdc, journals] = await Promise.all([image('years'), image('abdc'), image('journals')]);
       const contents = packDocument(summary, {
         projectName: project.projectName,
         version: VERSION,
         date: new Date().toLocaleDateString(),
         titleMatching,
-        figures: { years: await image('years'), abdc: await image('abdc'), journals: await image('journals') },
+        figures: { years, abdc, journals },
       });
       await call('write_text_file', { path, contents });
       showFlash('pack', PACK_FLASH_MS);

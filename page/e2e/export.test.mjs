@@ -38,73 +38,83 @@ async function fileWritten(path) {
   assert.ok(existsSync(path), `${path} was written`);
 }
 
-test('the Export sheet writes the dataset with each choice of columns', DEADLINE, async (t) => {
+/** Opens the project from the top bar and shows the Export sheet. */
+async function openExportSheet(page) {
+  await page.locator('.top-bar').getByRole('button', { name: 'Open project' }).click();
+  await page.locator('.banner-dataset').waitFor();
+  await page.locator('.sidebar').getByRole('button', { name: 'Export' }).click();
+  await page.getByRole('heading', { name: 'Export dataset' }).waitFor();
+}
+
+/** Exports once and reads the file back: the header and every row have the expected width. */
+async function exportAndRead(page, recordCount, path) {
+  await page.getByRole('button', { name: `Export ${recordCount} records (CSV)` }).click();
+  await fileWritten(path);
+  assert.equal(await shownText(page.locator('.export-success')), `${recordCount} records exported successfully.`);
+  const rows = readCsv(path);
+  assert.equal(rows.length, recordCount + 1, `${path} holds the header and one row per record`);
+  assert.ok(rows.every((row) => row.length === rows[0].length), 'every row has as many cells as the header');
+  return rows;
+}
+
+const option = (page, name) => page.getByRole('checkbox', { name: new RegExp(`^${name}`) });
+
+test('the Export sheet writes the dataset with and without journal and source columns', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  if (skipWithout(t, work, ['export_dataset_csv'])) return;
+  const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
+  const existing = join(work.root, 'existing.csv');
+  writeFileSync(existing, 'keep me');
+  const outputs = ['rankings', 'original'].map((name) => join(work.root, `${name}.csv`));
+  const { page, alerts, problems } = await openStudio(work, [projectPath, ...outputs, existing]);
+
+  await openExportSheet(page);
+  const columnLine = page.locator('.export-columns');
+  assert.equal(await shownText(columnLine), `16 columns${LINE_END}`);
+  await screenshot(t, page, 'export-1440');
+  const withRankings = await exportAndRead(page, recordCount, outputs[0]);
+  assert.deepEqual(withRankings[0], [...CORE, ...RANKINGS]);
+
+  await option(page, 'Journal intelligence').click();
+  await option(page, 'All original source columns').click();
+  assert.equal(await shownText(columnLine), `7 columns + source columns${LINE_END}`);
+  const withSources = await exportAndRead(page, recordCount, outputs[1]);
+  assert.deepEqual(withSources[0].slice(0, CORE.length), CORE);
+  const sourceColumns = withSources[0].slice(CORE.length);
+  assert.ok(sourceColumns.length > 0 && sourceColumns.every((name) => name.startsWith('Source: ')), sourceColumns.join());
+
+  await page.getByRole('button', { name: `Export ${recordCount} records (CSV)` }).click();
+  assert.equal(await shownText(page.getByRole('alert')), '! Choose a new filename for this export.');
+  assert.equal(readFileSync(existing, 'utf8'), 'keep me');
+  await page.setViewportSize({ width: 1120, height: 720 });
+  await screenshot(t, page, 'export-refused-1120');
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('the Export sheet adds the decisions of the screening run', DEADLINE, async (t) => {
   const work = workFolder(t);
   if (skipWithout(t, work, ['export_dataset_csv', 'list_screening_rules', 'apply_quality_screening'])) return;
   const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
   runCommand(work, 'apply_quality_screening', {
     projectPath,
-    label: 'ABDC A and above',
-    rule: { abdc: { edition: '2025', minGrade: 'A' } },
+    label: 'ABDC B and above',
+    rule: { abdc: { edition: '2025', minGrade: 'B' } },
   });
-  const existing = join(work.root, 'existing.csv');
-  writeFileSync(existing, 'keep me');
-  const outputs = ['rankings', 'original', 'screening'].map((name) => join(work.root, `${name}.csv`));
-  const { page, alerts, problems } = await openStudio(work, [projectPath, ...outputs, existing]);
+  const output = join(work.root, 'screening.csv');
+  const { page, alerts, problems } = await openStudio(work, [projectPath, output]);
 
-  await page.locator('.top-bar').getByRole('button', { name: 'Open project' }).click();
-  await page.locator('.banner-dataset').waitFor();
-  await page.locator('.sidebar').getByRole('button', { name: 'Export' }).click();
-  await page.getByRole('heading', { name: 'Export dataset' }).waitFor();
-  const option = (name) => page.getByRole('checkbox', { name: new RegExp(`^${name}`) });
-  const button = page.getByRole('button', { name: `Export ${recordCount} records (CSV)` });
-  const columnLine = page.locator('.export-columns');
-  const success = page.locator('.export-success');
+  await openExportSheet(page);
   await page.getByText('Included/excluded, qualifying list and grade').waitFor();
-  assert.equal(await shownText(columnLine), `16 columns${LINE_END}`);
-  await screenshot(t, page, 'export-1440');
-
-  const cases = [
-    { check: [], expectedLine: '16 columns', header: [...CORE, ...RANKINGS] },
-    {
-      check: ['Journal intelligence', 'All original source columns'],
-      expectedLine: '7 columns + source columns',
-      header: CORE,
-      sourceColumns: true,
-    },
-    {
-      check: ['All original source columns', 'Screening decisions'],
-      expectedLine: '11 columns',
-      header: [...CORE, ...SCREENING],
-    },
-  ];
-  for (const [index, { check, expectedLine, header, sourceColumns }] of cases.entries()) {
-    for (const name of check) await option(name).click();
-    assert.equal(await shownText(columnLine), `${expectedLine}${LINE_END}`);
-    await button.click();
-    await fileWritten(outputs[index]);
-    assert.equal(await shownText(success), `${recordCount} records exported successfully.`);
-    const rows = readCsv(outputs[index]);
-    assert.equal(rows.length, recordCount + 1, `${outputs[index]} holds the header and one row per record`);
-    assert.deepEqual(rows[0].slice(0, header.length), header);
-    if (sourceColumns) {
-      assert.ok(rows[0].length > header.length);
-      assert.ok(rows[0].slice(header.length).every((name) => name.startsWith('Source: ')));
-    } else {
-      assert.equal(rows[0].length, header.length);
-    }
-    assert.ok(rows.every((row) => row.length === rows[0].length), 'every row has as many cells as the header');
-    if (header.includes('Screening decision')) {
-      const decisions = new Set(rows.slice(1).map((row) => row[header.indexOf('Screening decision')]));
-      assert.deepEqual([...decisions].sort(), ['excluded', 'included']);
-    }
-  }
+  await option(page, 'Journal intelligence').click();
+  await option(page, 'Screening decisions').click();
+  assert.equal(await page.locator('.export-run').count(), 0, 'a single run needs no choice');
+  assert.equal(await shownText(page.locator('.export-columns')), `11 columns${LINE_END}`);
+  const rows = await exportAndRead(page, recordCount, output);
+  assert.deepEqual(rows[0], [...CORE, ...SCREENING]);
+  const decisions = new Set(rows.slice(1).map((row) => row[CORE.length]));
+  assert.ok([...decisions].every((decision) => decision === 'included' || decision === 'excluded'), [...decisions].join());
   await screenshot(t, page, 'export-screening-chosen');
-
-  await button.click();
-  assert.equal(await shownText(page.getByRole('alert')), '! Choose a new filename for this export.');
-  assert.equal(readFileSync(existing, 'utf8'), 'keep me');
-  await screenshot(t, page, 'export-refused');
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

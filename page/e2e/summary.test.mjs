@@ -31,7 +31,7 @@ async function openProjectOnSummary(page) {
 test('the Summary sheet shows the core figures and saves a table, a figure and the publication pack', DEADLINE, async (t) => {
   const work = workFolder(t);
   if (skipWithout(t, work, ['project_summary'])) return;
-  const { projectPath } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
+  const { projectPath } = savedProject(work, 'Umbrella review', [sample('Umbrella-Review__scopus.csv')]);
   const summary = runCommand(work, 'project_summary', { projectPath });
   const saved = join(work.root, 'saved');
   mkdirSync(saved);
@@ -94,7 +94,7 @@ test('the Summary sheet shows the core figures and saves a table, a figure and t
   await page.getByRole('button', { name: 'Saved' }).waitFor();
   const text = convertPack(t, packPath, join(saved, 'converted'));
   const flat = text.replace(/\s+/g, ' ');
-  assert.match(flat, /Tourism review/);
+  assert.match(flat, /Umbrella review/);
   assert.match(flat, /Method \(draft\)/);
   assert.match(flat, new RegExp(`single dataset of ${grouped.format(summary.documents)} documents`));
   for (const heading of [

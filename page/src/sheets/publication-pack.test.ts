@@ -83,7 +83,7 @@ describe('packDocument', () => {
     expect(rowCells(pack, 'Banking, Money &amp; Markets')).toEqual(['Banking, Money &amp; Markets', '12', '80', '—', '—', '—']);
     expect(rowCells(pack, 'Untitled\tnote')).toEqual(['Untitled\tnote', '', '—', '', '0']);
     // The last row of each table carries the closing rule on its cells.
-    expect(pack).toContain('<tr class="last"><td style="border-bottom: 1px solid black">Untitled\tnote</td>');
+    expect(pack).toContain('<tr class="last"><td style="padding: 3pt 6pt; border-bottom: 1px solid black">Untitled\tnote</td>');
     expect(packDocument(sampleSummary({ annualGrowth: null }), inputs)).not.toContain('Annual growth rate');
   });
 });

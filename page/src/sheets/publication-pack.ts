@@ -185,8 +185,9 @@ tr.last td { border-bottom: 1px solid black; }`;
 // Word processors ignore borders given to cells by the style sheet, so the
 // rules above and below the heading row and below the last row are also
 // written on the cells themselves.
-const RULE_BELOW = 'border-bottom: 1px solid black';
-const RULES_AROUND = `border-top: 1px solid black; ${RULE_BELOW}`;
+// A cell's own style replaces the sheet's padding there, so it is repeated.
+const RULE_BELOW = 'padding: 3pt 6pt; border-bottom: 1px solid black';
+const RULES_AROUND = 'padding: 4pt 6pt; border-top: 1px solid black; border-bottom: 1px solid black';
 
 function noteParagraph(note: string, escape: (text: string) => string): string {
   return `<p class="tnote"><i>Note.</i> ${escape(note)}</p>`;

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "commands/import/matching.h"
-#include "host/title_matching.h"
 
 namespace {
 
@@ -81,11 +80,11 @@ std::vector<double> nanoseconds_per_call(size_t count, Work work) {
 }  // namespace
 
 int main() {
-    set_title_matching(1);
+    TITLE_MATCHING = 1;
     Timing first_call = time_of([] { ranking_index(); });
-    set_title_matching(2);
+    TITLE_MATCHING = 2;
     Timing second_level = time_of([] { ranking_index(); });
-    set_title_matching(1);
+    TITLE_MATCHING = 1;
     Timing level1_rebuild = time_of([] { build_ranking_index(bundled_reference_lists(), 1); });
 
     const auto& abdc = ABDC();
@@ -105,7 +104,7 @@ int main() {
     });
 
     report("first ranking_index call (load five lists, level-1 index)", first_call, "(goal <= 120 ms)");
-    report("another level's index build (level 2)", second_level, "(goal <= 50 ms)");
+    report("another level's index build (level 2)", second_level, "(goal <= 40 ms)");
     report("level-1 index built again (lists loaded)", level1_rebuild, "");
     report("reference: nlohmann/json parsing the same five texts", nlohmann_parse, "");
     std::printf("%-58s %7.3f us  (goal <= 2 us)\n", "match_journal, median over the ABDC titles",

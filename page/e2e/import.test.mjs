@@ -47,9 +47,11 @@ test('a Scopus CSV and a WoS plain-text export merge into one project that is li
 
   await recognised.getByRole('button', { name: 'Continue' }).click();
   const saveStep = page.getByRole('dialog', { name: 'Create your Vantrel project' });
-  assert.match(
+  assert.equal(
     await shownText(saveStep.locator('.fact-lines')),
-    new RegExp(`Journal matching ${combined.matchedJournals} of ${combined.uniqueJournals} matched`),
+    `Source ${combined.sourceFormat} Records to save ${combined.readyRecords} ` +
+      `Duplicates skipped ${expected.duplicateRecords} ` +
+      `Journal matching ${combined.matchedJournals} of ${combined.uniqueJournals} matched`,
   );
   await screenshot(t, page, '05-import-save');
   await saveStep.getByRole('button', { name: 'Save .vantrel project' }).click();
@@ -58,7 +60,13 @@ test('a Scopus CSV and a WoS plain-text export merge into one project that is li
   assert.equal(await page.getByRole('dialog').count(), 0);
   assert.ok(existsSync(join(projectPath, 'dataset.db')), 'the project folder was written');
   assert.match(await shownText(page.locator('.banner-dataset')), /Saved as Reef review\.vantrel$/);
-  assert.match(await shownText(page.locator('.metric-card').first()), new RegExp(`^PAPERS ${combined.totalRecords} `));
+  // The Overview shows what the saved project holds, as reopening it will.
+  const reopened = runCommand(work, 'open_project', { projectPath });
+  assert.equal(reopened.dataset.totalRecords, combined.readyRecords);
+  assert.equal(
+    await shownText(page.locator('.metric-card').first()),
+    `PAPERS ${reopened.dataset.totalRecords} ${reopened.project.duplicatesSkipped} duplicates skipped`,
+  );
   await screenshot(t, page, '06-overview-after-import');
   await page.getByRole('button', { name: /^Import details/ }).click();
   await page.getByRole('heading', { name: 'Publication years' }).waitFor();
@@ -87,7 +95,7 @@ test('a spreadsheet with unrecognised columns is read with the columns the user 
 
   await page.getByRole('button', { name: 'Import research data' }).first().click();
   await page.getByRole('button', { name: 'Choose files' }).click();
-  const columns = page.getByRole('dialog', { name: 'Create your Vantrel project' });
+  const columns = page.getByRole('dialog', { name: 'Match columns' });
   assert.match(await shownText(columns.locator('.columns-intro')), /hold what in my reading list\.csv\. Point them out/);
   const read = columns.getByRole('button', { name: 'Read the file with these columns' });
   assert.ok(await read.isDisabled(), 'nothing can be read before a title column is chosen');
@@ -160,6 +168,109 @@ test('markup in imported titles, journals and names is shown as text and never r
 
   assert.equal(await page.evaluate(() => typeof window.__pwned), 'undefined');
   assert.equal(await page.locator('img[src="x"], script:not([src])').count(), 0, 'no imported markup became elements');
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('a recognised export and two edited spreadsheets are matched file by file and saved together', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const scopus = sample('bibliometrix__scopus_sample.csv');
+  const reading = join(work.projects, 'reading.csv');
+  writeFileSync(reading, 'Paper name,Outlet\nCoral reefs under heat,Marine Ecology\nSeagrass after storms,Oikos\n');
+  const notes = join(work.projects, 'notes.csv');
+  writeFileSync(notes, 'Heading,Venue,When\nKelp forests,Ecology Letters,2022\n');
+  const projectPath = join(work.projects, 'Mixed.vantrel');
+  const { page, alerts, problems } = await openStudio(work, [[scopus, reading, notes], projectPath]);
+
+  await page.getByRole('button', { name: 'Add data' }).click();
+  await page.getByRole('button', { name: 'Choose files' }).click();
+  const columns = page.getByRole('dialog', { name: 'Match columns' });
+  const list = (label) => columns.locator('.column-row').filter({ hasText: label }).locator('select');
+  const matching = (file, position) => columns.locator('.columns-step').filter({ hasText: file }).filter({ hasText: position });
+  await matching('reading.csv', /^File 1 of 2 to match/i).waitFor();
+  await list('Title').selectOption('Paper name');
+  await list('Journal / source').selectOption('Outlet');
+  await screenshot(t, page, '17-import-match-first-of-two');
+  await columns.getByRole('button', { name: 'Match the next file' }).click();
+
+  await matching('notes.csv', /^File 2 of 2 to match/i).waitFor();
+  await list('Title').selectOption('Heading');
+  await list('Journal / source').selectOption('Venue');
+  await list('Year').selectOption('When');
+  await columns.getByRole('button', { name: 'Read the file with these columns' }).click();
+
+  const recognised = page.getByRole('dialog', { name: 'Dataset recognized' });
+  await recognised.getByRole('button', { name: 'Continue' }).click();
+  await page.getByRole('button', { name: 'Save .vantrel project' }).click();
+  await page.getByRole('heading', { name: '3 source files' }).waitFor();
+
+  const saved = runCommand(work, 'open_project', { projectPath });
+  const scopusOnly = runCommand(work, 'inspect_import_many', { paths: [scopus] });
+  assert.equal(saved.dataset.totalRecords, scopusOnly.combined.readyRecords + 3);
+  assert.match(await shownText(page.locator('.metric-card').first()), new RegExp(`^PAPERS ${saved.dataset.totalRecords} `));
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('files that hold no records show their own sentence in the choose step', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const headerOnly = join(work.projects, 'header only.csv');
+  writeFileSync(headerOnly, 'Title,Authors,Source title\n');
+  const binary = join(work.projects, 'random.bin');
+  writeFileSync(binary, Buffer.from([0x00, 0xff, 0xfe, 0x81, 0x0a, 0x00, 0xc3, 0x28, 0x0a, 0x90]));
+  const cases = [
+    [headerOnly, 'The selected files contain no research records.'],
+    [binary, 'random.bin: the header row is missing or damaged.'],
+  ];
+  const { page, alerts, problems } = await openStudio(
+    work,
+    cases.map(([path]) => [path]),
+  );
+  await page.getByRole('button', { name: 'Add data' }).click();
+  const studio = page.getByRole('dialog', { name: 'Add research data' });
+  for (const [path, sentence] of cases) {
+    await studio.getByRole('button', { name: 'Choose files' }).click();
+    const alert = studio.getByRole('alert').filter({ hasText: sentence });
+    assert.equal(await shownText(alert), `! ${sentence}`, path);
+    assert.equal(await page.getByRole('dialog', { name: 'Match columns' }).count(), 0);
+  }
+  await screenshot(t, page, '18-import-no-records');
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('a long import shows how far it has got', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const source = join(work.projects, 'generated.csv');
+  const rows = ['Title,Authors,Year,Source title,DOI,Abstract'];
+  const abstract = 'Coral cover declined under repeated heat stress across the surveyed reefs. '.repeat(4);
+  for (let index = 0; index < 30_000; index += 1) {
+    rows.push(`Generated paper ${index},Author ${index % 97},${1990 + (index % 35)},Journal ${index % 211},10.5555/g${index},${abstract}`);
+  }
+  writeFileSync(source, `${rows.join('\n')}\n`);
+  const projectPath = join(work.projects, 'Generated.vantrel');
+  const { page, alerts, problems } = await openStudio(work, [[source], projectPath]);
+  const reports = [];
+  page.on('response', async (response) => {
+    if (!response.url().includes('/call') || !response.request().postData()?.includes('"get_progress"')) return;
+    const answer = await response.json().catch(() => null);
+    if (answer?.ok) reports.push(answer.ok);
+  });
+
+  await page.getByRole('button', { name: 'Add data' }).click();
+  await page.getByRole('button', { name: 'Choose files' }).click();
+  await page.getByRole('dialog', { name: 'Dataset recognized' }).getByRole('button', { name: 'Continue' }).click();
+  await page.getByRole('button', { name: 'Save .vantrel project' }).click();
+  const bar = page.getByRole('progressbar', { name: 'generated.csv' });
+  await bar.waitFor();
+  await screenshot(t, page, '20-import-progress');
+  await page.getByRole('heading', { name: 'generated.csv' }).waitFor();
+
+  assert.ok(reports.length > 0, 'the page saw progress while the project was saved');
+  for (const report of reports) {
+    assert.equal(report.item, 'generated.csv');
+    assert.ok(report.done <= report.total, `${report.done} of ${report.total}`);
+  }
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

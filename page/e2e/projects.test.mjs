@@ -2,7 +2,7 @@
 // folder that is not a project.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
@@ -63,6 +63,45 @@ test('opening a folder that is not a project shows the error banner and opens no
 
   await banner.getByRole('button', { name: 'Dismiss' }).click();
   await banner.waitFor({ state: 'detached' });
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('a project that fails to open from Recent projects says why inside the dialog', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const { projectPath } = savedProject(work, 'Damaged review', [sample('bibliometrix__scopus_sample.csv')]);
+  runCommand(work, 'register_recent_project', { projectPath });
+  writeFileSync(join(projectPath, 'dataset.db'), 'not a database');
+  const { page, alerts, problems } = await openStudio(work);
+
+  await page.locator('.project-switcher').click();
+  const recent = page.getByRole('dialog', { name: 'Recent projects' });
+  await recent.locator('.recent-open').first().click();
+  const opened = runCommand.bind(null, work, 'open_project', { projectPath });
+  assert.throws(opened, 'the core refuses the damaged project too');
+  assert.match(await shownText(recent.getByRole('alert')), /^! The project /);
+  await screenshot(t, page, '19-recent-open-failed');
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('a dialog keeps the keyboard: focus moves in, Tab stays inside, Escape closes and focus returns', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const { page, alerts, problems } = await openStudio(work);
+  const opener = page.locator('.rail-bottom').getByRole('button', { name: 'Settings', exact: true });
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  const settings = page.getByRole('dialog', { name: 'Settings' });
+  await settings.waitFor();
+  const focusInside = () => settings.evaluate((dialog) => dialog.contains(document.activeElement));
+  assert.ok(await focusInside(), 'focus moved into the dialog');
+  for (let press = 0; press < 5; press += 1) {
+    await page.keyboard.press(press % 2 ? 'Shift+Tab' : 'Tab');
+    assert.ok(await focusInside(), `focus stayed inside after ${press + 1} presses`);
+  }
+  await page.keyboard.press('Escape');
+  await settings.waitFor({ state: 'detached' });
+  assert.ok(await opener.evaluate((button) => button === document.activeElement), 'focus returned to Settings');
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

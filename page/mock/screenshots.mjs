@@ -2,7 +2,7 @@
 // saves a screenshot of each, for a person to look at. Also reports any
 // console error, such as a content security policy refusal.
 //
-//   npm run build && node mock/screenshots.mjs [folder]
+//   npm run build && node mock/screenshots.mjs [folder] [WIDTHxHEIGHT]
 
 import { mkdtempSync } from 'node:fs';
 import { mkdir } from 'node:fs/promises';
@@ -12,6 +12,7 @@ import { chromium } from 'playwright-core';
 import { startPreviewServer } from './serve.mjs';
 
 const folder = process.argv[2] ?? 'screenshots';
+const [width, height] = (process.argv[3] ?? '1440x900').split('x').map(Number);
 await mkdir(folder, { recursive: true });
 const server = await startPreviewServer();
 const address = `http://127.0.0.1:${server.address().port}/?token=preview`;
@@ -19,7 +20,7 @@ const address = `http://127.0.0.1:${server.address().port}/?token=preview`;
 const browser = await chromium.launchPersistentContext(mkdtempSync(join(tmpdir(), 'vantrel-chromium-')), {
   executablePath: '/usr/bin/chromium',
   headless: true,
-  viewport: { width: 1440, height: 900 },
+  viewport: { width, height },
   args: [
     '--no-sandbox',
     '--disable-gpu',

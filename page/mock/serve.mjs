@@ -66,6 +66,8 @@ function answer(command, args) {
     case 'dialog_open':
     case 'dialog_save':
       return { prompt: true };
+    case 'get_progress':
+      return null;
     default:
       throw `The preview server does not know ${command}.`;
   }

@@ -30,8 +30,9 @@ describe('appReducer', () => {
   });
 
   it('keeps a failure until it is dismissed', () => {
-    const failed = run([{ type: 'projectFailed', sentence: 'No.' }]);
-    expect(failed.projectError).toBe('No.');
-    expect(appReducer(failed, { type: 'projectErrorDismissed' }).projectError).toBe('');
+    const failure = { headline: 'Project could not be opened', sentence: 'No.' };
+    const failed = run([{ type: 'failed', failure }]);
+    expect(failed.failure).toEqual(failure);
+    expect(appReducer(failed, { type: 'failureDismissed' }).failure).toBeNull();
   });
 });

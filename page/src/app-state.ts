@@ -12,14 +12,19 @@ export interface PendingPathPrompt {
   answer: (paths: string[] | null) => void;
 }
 
+/** A failure shown in the banner under the top bar: what could not be done, and why. */
+export interface AppFailure {
+  headline: string;
+  sentence: string;
+}
+
 export interface AppState {
   view: View;
   dataset: ImportPreview | null;
   project: ProjectCommitSummary | null;
   dialog: AppDialog | null;
   recentProjects: RecentProject[];
-  /** the failure shown in the banner under the top bar; empty when there is none */
-  projectError: string;
+  failure: AppFailure | null;
   /** counts every time a sheet is shown anew, so that it starts afresh */
   sheetShowing: number;
   pathPrompt: PendingPathPrompt | null;
@@ -31,8 +36,8 @@ export type AppAction =
   | { type: 'dialogOpened'; dialog: AppDialog }
   | { type: 'dialogClosed'; dialog: AppDialog }
   | { type: 'recentProjectsListed'; projects: RecentProject[] }
-  | { type: 'projectFailed'; sentence: string }
-  | { type: 'projectErrorDismissed' }
+  | { type: 'failed'; failure: AppFailure }
+  | { type: 'failureDismissed' }
   | { type: 'pathPromptAsked'; prompt: PendingPathPrompt }
   | { type: 'pathPromptAnswered' };
 
@@ -42,7 +47,7 @@ export const INITIAL_APP_STATE: AppState = {
   project: null,
   dialog: null,
   recentProjects: [],
-  projectError: '',
+  failure: null,
   sheetShowing: 0,
   pathPrompt: null,
 };
@@ -63,10 +68,10 @@ export function appReducer(state: AppState, action: AppAction): AppState {
       return state.dialog === action.dialog ? { ...state, dialog: null } : state;
     case 'recentProjectsListed':
       return { ...state, recentProjects: action.projects };
-    case 'projectFailed':
-      return { ...state, projectError: action.sentence };
-    case 'projectErrorDismissed':
-      return { ...state, projectError: '' };
+    case 'failed':
+      return { ...state, failure: action.failure };
+    case 'failureDismissed':
+      return { ...state, failure: null };
     case 'pathPromptAsked':
       return { ...state, pathPrompt: action.prompt };
     case 'pathPromptAnswered':

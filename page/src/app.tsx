@@ -4,11 +4,12 @@
 import { useEffect, useReducer } from 'preact/hooks';
 import { INITIAL_APP_STATE, appReducer, type AppDialog } from './app-state';
 import { call, failureSentence, openDialog, setPathPrompter } from './client';
+import { savedDataset } from './dataset';
 import { ImportStudio } from './dialogs/import-studio';
 import { PathPrompt } from './dialogs/path-prompt';
 import { RecentProjects } from './dialogs/recent-projects';
 import { SettingsDialog } from './dialogs/settings';
-import { DatasetBanner, ProjectErrorBanner } from './shell/banners';
+import { DatasetBanner, FailureBanner } from './shell/banners';
 import { SheetTabs } from './shell/sheet-tabs';
 import { Sidebar } from './shell/sidebar';
 import { TopBar } from './shell/top-bar';
@@ -20,10 +21,12 @@ import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProj
 
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
 const FORGET_FAILED = 'The recent-project entry could not be removed.';
+const NOT_OPENED = 'Project could not be opened';
+const RECENT_NOT_UPDATED = 'Recent projects could not be updated';
 
 export function App() {
   const [state, dispatch] = useReducer(appReducer, INITIAL_APP_STATE);
-  const { view, dataset, project, dialog, recentProjects, projectError, sheetShowing, pathPrompt } = state;
+  const { view, dataset, project, dialog, recentProjects, failure, sheetShowing, pathPrompt } = state;
 
   useEffect(() => {
     call<RecentProject[]>('list_recent_projects').then(
@@ -33,12 +36,22 @@ export function App() {
   }, []);
 
   useEffect(() => {
+    const keepPage = (event: DragEvent) => event.preventDefault();
+    window.addEventListener('dragover', keepPage);
+    window.addEventListener('drop', keepPage);
+    return () => {
+      window.removeEventListener('dragover', keepPage);
+      window.removeEventListener('drop', keepPage);
+    };
+  }, []);
+
+  useEffect(() => {
     setPathPrompter((request) => new Promise((answer) => dispatch({ type: 'pathPromptAsked', prompt: { request, answer } })));
     return () => setPathPrompter(null);
   }, []);
 
   const showSheet = (next: View) => dispatch({ type: 'sheetShown', view: next });
-  const showFailure = (sentence: string) => dispatch({ type: 'projectFailed', sentence });
+  const showFailure = (headline: string, sentence: string) => dispatch({ type: 'failed', failure: { headline, sentence } });
 
   async function registerRecent(projectPath: string) {
     const projects = await call<RecentProject[]>('register_recent_project', { projectPath });
@@ -46,12 +59,12 @@ export function App() {
   }
 
   async function openProjectAt(projectPath: string) {
-    dispatch({ type: 'projectErrorDismissed' });
+    dispatch({ type: 'failureDismissed' });
     let opened: OpenProjectResult;
     try {
       opened = await call<OpenProjectResult>('open_project', { projectPath });
     } catch (reason) {
-      showFailure(failureSentence(reason, OPEN_FAILED));
+      showFailure(NOT_OPENED, failureSentence(reason, OPEN_FAILED));
       return;
     }
     dispatch({ type: 'projectOpened', dataset: opened.dataset, project: opened.project });
@@ -59,7 +72,7 @@ export function App() {
     try {
       await registerRecent(opened.project.projectPath);
     } catch (reason) {
-      showFailure(failureSentence(reason, OPEN_FAILED));
+      showFailure(RECENT_NOT_UPDATED, failureSentence(reason, OPEN_FAILED));
     }
   }
 
@@ -68,7 +81,7 @@ export function App() {
     try {
       chosen = await openDialog({ multiple: false, directory: true, title: 'Open a Vantrel project', filters: [] });
     } catch (reason) {
-      showFailure(failureSentence(reason, OPEN_FAILED));
+      showFailure(NOT_OPENED, failureSentence(reason, OPEN_FAILED));
       return;
     }
     if (chosen) await openProjectAt(chosen[0]);
@@ -78,12 +91,12 @@ export function App() {
     try {
       dispatch({ type: 'recentProjectsListed', projects: await call<RecentProject[]>('forget_recent_project', { projectPath }) });
     } catch {
-      showFailure(FORGET_FAILED);
+      showFailure(RECENT_NOT_UPDATED, FORGET_FAILED);
     }
   }
 
   async function finishImport(preview: ImportPreview, summary: ProjectCommitSummary) {
-    dispatch({ type: 'projectOpened', dataset: preview, project: summary });
+    dispatch({ type: 'projectOpened', dataset: savedDataset(preview, summary), project: summary });
     dispatch({ type: 'dialogClosed', dialog: 'import' });
     try {
       await registerRecent(summary.projectPath);
@@ -114,8 +127,8 @@ export function App() {
         onOpenSettings={openSettings}
       />
       <main class="workspace">
-        <TopBar onOpenProject={browseForProject} onAddData={openImport} />
-        {projectError !== '' && <ProjectErrorBanner sentence={projectError} onDismiss={() => dispatch({ type: 'projectErrorDismissed' })} />}
+        <TopBar project={project} onOpenProject={browseForProject} onAddData={openImport} />
+        {failure && <FailureBanner failure={failure} onDismiss={() => dispatch({ type: 'failureDismissed' })} />}
         <DatasetBanner dataset={dataset} project={project} onImport={openImport} />
         <div class="sheet" key={sheetShowing}>
           <SheetOf view={view} dataset={dataset} project={project} onShowSheet={showSheet} onImport={openImport} />
@@ -126,6 +139,7 @@ export function App() {
       {dialog === 'recent' && (
         <RecentProjects
           projects={recentProjects}
+          failure={failure?.sentence ?? ''}
           onOpen={openProjectAt}
           onForget={forgetRecentProject}
           onBrowse={browseForProject}
@@ -150,7 +164,7 @@ interface SheetOfProps {
 function SheetOf({ view, dataset, project, onShowSheet, onImport }: SheetOfProps) {
   switch (view) {
     case 'overview':
-      return <OverviewSheet dataset={dataset} onShowSheet={onShowSheet} onImport={onImport} />;
+      return <OverviewSheet dataset={dataset} project={project} onShowSheet={onShowSheet} onImport={onImport} />;
     case 'summary':
       return <SummarySheet project={project} />;
     case 'export':

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { call, failureSentence, openDialog, saveDialog, setPathPrompter } from './client';
+import { call, callWithProgress, failureSentence, openDialog, saveDialog, setPathPrompter } from './client';
 
 function answerWith(status: number, body: string) {
   return vi.fn(async (_url: string, _init?: RequestInit) => new Response(body, { status }));
@@ -85,5 +85,38 @@ describe('window channel', () => {
       command: 'dialog_open',
       args: { multiple: false, directory: true, filters: [], defaultPath: null, title: 'Open a Vantrel project' },
     });
+  });
+});
+
+describe('callWithProgress', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal('window', { location: { search: '?token=t' } });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it('asks how far the call has got while it is pending, and ends with no progress', async () => {
+    let finish: (response: Response) => void = () => {};
+    const fetch = vi.fn(async (_url: string, init?: RequestInit) => {
+      const { command } = JSON.parse(String(init?.body));
+      if (command === 'get_progress') return new Response('{"ok":{"item":"a.csv","done":5,"total":10}}');
+      return new Promise<Response>((resolve) => (finish = resolve));
+    });
+    vi.stubGlobal('fetch', fetch);
+    const reports: unknown[] = [];
+    const answer = callWithProgress('inspect_import_many', { paths: ['/a.csv'] }, (report) => reports.push(report));
+    await vi.advanceTimersByTimeAsync(600);
+    expect(reports).toEqual([
+      { item: 'a.csv', done: 5, total: 10 },
+      { item: 'a.csv', done: 5, total: 10 },
+    ]);
+    finish(new Response('{"ok":1}'));
+    await expect(answer).resolves.toBe(1);
+    await vi.advanceTimersByTimeAsync(600);
+    expect(reports.at(-1)).toBeNull();
+    expect(reports).toHaveLength(3);
   });
 });

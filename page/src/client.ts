@@ -23,6 +23,42 @@ export function call<T>(command: string, args: Arguments = {}): Promise<T> {
   return channel ? callThroughWindow<T>(channel, command, args) : callThroughServer<T>(command, args);
 }
 
+/** How far the running call has got, as the core reports it. */
+export interface ProgressReport {
+  item: string;
+  done: number;
+  total: number;
+}
+
+const PROGRESS_POLL_MS = 250;
+
+/**
+ * A call that may run long: while it is pending, the page asks the core how
+ * far it has got and hands each answer to `onProgress`.
+ */
+export async function callWithProgress<T>(
+  command: string,
+  args: Arguments,
+  onProgress: (report: ProgressReport | null) => void,
+): Promise<T> {
+  let pending = true;
+  const poll = async () => {
+    while (pending) {
+      await new Promise((wake) => setTimeout(wake, PROGRESS_POLL_MS));
+      if (!pending) break;
+      const report = await call<ProgressReport | null>('get_progress').catch(() => null);
+      if (pending) onProgress(report);
+    }
+  };
+  void poll();
+  try {
+    return await call<T>(command, args);
+  } finally {
+    pending = false;
+    onProgress(null);
+  }
+}
+
 /** The sentence of a failed call, or the place's own sentence when the failure carried none. */
 export function failureSentence(reason: unknown, fallback: string): string {
   return typeof reason === 'string' ? reason : fallback;

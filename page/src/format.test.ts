@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { firstCharacters, formatCount, formatDate, formatRange } from './format';
+import { firstCharacters, formatCount, formatDate, formatRange, shortenPathMiddle } from './format';
 
 describe('formatCount', () => {
   it.each([
@@ -16,8 +16,9 @@ describe('formatCount', () => {
 });
 
 describe('other formats', () => {
-  it('joins a range with an en dash', () => {
+  it('joins a range with an en dash, and shows a single year once', () => {
     expect(formatRange(2015, 2024)).toBe('2015–2024');
+    expect(formatRange(2020, 2020)).toBe('2020');
   });
 
   it('shows a stored timestamp as a calendar date, and a dash when it is not one', () => {
@@ -25,6 +26,15 @@ describe('other formats', () => {
     expect(formatDate('2026-03-01T09:30:00.123+00:00')).toBe('3/1/2026');
     expect(formatDate('2026-03-01T00:30:00+00:00')).toBe('2/28/2026');
     expect(formatDate('not a time')).toBe('—');
+  });
+
+  it.each([
+    ['/home/ana/Review.vantrel', 30, '/home/ana/Review.vantrel'],
+    ['/home/ana/archive/2025/old/Review.vantrel', 30, '/home/ana/arch…/Review.vantrel'],
+    ['/media/usb/a-very-long-project-folder-name.vantrel', 20, '/me…der-name.vantrel'],
+  ])('shortens %s to %i characters in the middle', (path, limit, shown) => {
+    expect(shortenPathMiddle(path, limit)).toBe(shown);
+    expect(Array.from(shortenPathMiddle(path, limit)).length).toBeLessThanOrEqual(limit);
   });
 
   it('counts characters, not UTF-16 units', () => {

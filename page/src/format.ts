@@ -14,15 +14,28 @@ export function formatCount(value: number | null | undefined): string {
   return value == null || !Number.isFinite(value) ? MISSING : grouping.format(value);
 }
 
-/** A year or score range, joined with an en dash. */
+/** A year or score range, joined with an en dash; one value when both ends are the same. */
 export function formatRange(low: number, high: number): string {
-  return `${low}–${high}`;
+  return low === high ? String(low) : `${low}–${high}`;
 }
 
 /** The calendar date of a stored timestamp in the user's locale format; "—" when it does not read as a date. */
 export function formatDate(timestamp: string): string {
   const date = new Date(timestamp);
   return Number.isNaN(date.getTime()) ? MISSING : date.toLocaleDateString();
+}
+
+/**
+ * A path shortened to at most `limit` characters by leaving out the middle,
+ * so that its start and its last part (the project folder) stay readable.
+ */
+export function shortenPathMiddle(path: string, limit: number): string {
+  const characters = Array.from(path);
+  if (characters.length <= limit) return path;
+  const lastPart = Array.from(path.slice(path.lastIndexOf('/')));
+  const keepEnd = Math.min(lastPart.length, limit - 4);
+  const keepStart = limit - 1 - keepEnd;
+  return `${characters.slice(0, keepStart).join('')}…${characters.slice(characters.length - keepEnd).join('')}`;
 }
 
 /** The first characters of a text, counted as characters rather than UTF-16 units. */

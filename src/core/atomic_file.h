@@ -3,11 +3,14 @@
 // of the final file; only when they are all on disk is the sibling renamed onto
 // the final name. A crash leaves at most the temporary sibling behind, never a
 // half-written final file. An AtomicFile dropped before it was moved into place
-// removes its temporary sibling.
+// removes its temporary sibling. Every writer has a temporary sibling of its
+// own, so two writers of the same file never disturb each other's bytes (the
+// last rename wins).
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "core/file_descriptor.h"
 #include "core/result.h"
 
 class AtomicFile {
@@ -15,10 +18,13 @@ public:
     // Whether moving into place may replace a file already at the final name.
     enum class Existing { replace, refuse };
 
-    // Creates the temporary file, replacing any earlier file of that name (a
-    // leftover of an interrupted write).
-    static Result<AtomicFile> create(std::filesystem::path final_path, std::filesystem::path temporary_path,
+    // Creates a new temporary file named `temporary_prefix`, "-" and six random
+    // letters and digits, as mkstemp does; a name already taken (another
+    // writer's, or a leftover of an interrupted write) is never reused.
+    static Result<AtomicFile> create(std::filesystem::path final_path, const std::filesystem::path& temporary_prefix,
                                      Existing existing);
+
+    const std::filesystem::path& temporary_path() const { return temporary_path_; }
 
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&&) = delete;
@@ -35,8 +41,11 @@ public:
     Status move_into_place();
 
 private:
-    AtomicFile(std::filesystem::path final_path, std::filesystem::path temporary_path, Existing existing, int fd)
-        : final_path_(std::move(final_path)), temporary_path_(std::move(temporary_path)), existing_(existing), fd_(fd) {}
+    AtomicFile(std::filesystem::path final_path, std::filesystem::path temporary_path, Existing existing, FileDescriptor fd)
+        : final_path_(std::move(final_path)),
+          temporary_path_(std::move(temporary_path)),
+          existing_(existing),
+          fd_(std::move(fd)) {}
 
     Status flush_buffer();
     Status rename_without_replacing();
@@ -44,7 +53,7 @@ private:
     std::filesystem::path final_path_;
     std::filesystem::path temporary_path_;
     Existing existing_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string buffer_;
     bool temporary_exists_ = true;
 };

@@ -1,5 +1,6 @@
 #include "host/arguments.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -111,19 +112,58 @@ bool Arguments::boolean(std::string_view key) {
     return v->get<bool>();
 }
 
-ColumnMapping Arguments::mapping(std::string_view key) {
-    ColumnMapping mapping;
+std::optional<bool> Arguments::optional_boolean(std::string_view key) {
     const Json* v = find(key, true);
-    if (!v) return mapping;
-    if (!v->is_object()) { reject(key, "expected a column mapping object"); return mapping; }
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) { reject(key, "expected a boolean"); return std::nullopt; }
+    return v->get<bool>();
+}
+
+std::vector<FileFilter> Arguments::file_filters(std::string_view key) {
+    const Json* v = find(key, true);
+    if (!v) return {};
+    const char* shape = "expected a list of {name, extensions}";
+    if (!v->is_array()) { reject(key, shape); return {}; }
+    std::vector<FileFilter> filters;
+    for (const Json& item : *v) {
+        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("extensions") ||
+            !item["extensions"].is_array()) {
+            reject(key, shape);
+            return {};
+        }
+        FileFilter filter{item["name"].get<std::string>(), {}};
+        for (const Json& extension : item["extensions"]) {
+            if (!extension.is_string()) { reject(key, "extensions must be texts"); return {}; }
+            filter.extensions.push_back(extension.get<std::string>());
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+ColumnMapping Arguments::column_mapping(std::string_view key, const Json& object) {
+    ColumnMapping mapping;
     for (size_t field = 0; field < kImportFieldCount; ++field) {
-        auto it = v->find(kMappingKeys[field]);
-        if (it == v->end()) continue;
+        auto it = object.find(kMappingKeys[field]);
+        if (it == object.end()) continue;
         if (!it->is_string()) {
             reject(key, "expected text for `" + std::string(kMappingKeys[field]) + "`");
             return mapping;
         }
         mapping.names[field] = it->get<std::string>();
+        mapping.named[field] = true;
     }
     return mapping;
+}
+
+// A mapping's values are texts; a mapping per file has objects as its values.
+SourceMappings Arguments::mapping(std::string_view key) {
+    const Json* v = find(key, true);
+    if (!v) return {};
+    if (!v->is_object()) { reject(key, "expected a column mapping object"); return {}; }
+    const bool per_file = !v->empty() && std::all_of(v->begin(), v->end(), [](const Json& value) { return value.is_object(); });
+    if (!per_file) return SourceMappings(column_mapping(key, *v));
+    SourceMappings mappings;
+    for (const auto& [path, object] : v->items()) mappings.by_path.emplace(path, column_mapping(key, object));
+    return mappings;
 }

@@ -155,6 +155,7 @@ void handle_call(Server& server, SoupServerMessage* message, GHashTable* query) 
 
     if (!call) return respond_json(message, Json{{"error", call.error().sentence}});
     if (is_dialog_call(call->command)) return respond_json(message, Json{{"ok", next_dialog_answer(server)}});
+    if (call->command == kProgressCall) return respond_json(message, Json{{"ok", server.commands.progress()}});
     run_command(server, message, std::move(*call));
 }
 

@@ -1,6 +1,10 @@
 #include "host/cli.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "host/command_table.h"
 #include "host/page_calls.h"
@@ -37,6 +41,36 @@ int report_failed_start(std::string_view reason) {
     return 1;
 }
 
+namespace {
+
+// On a terminal, long work shows one status line on stderr that it rewrites in
+// place ("scopus.csv: 42% (118 of 281 MB)") and clears before the answer.
+class TerminalProgress {
+public:
+    TerminalProgress() {
+        if (::isatty(STDERR_FILENO)) scope_.emplace([this](const ProgressReport& report) { show(report); });
+    }
+    ~TerminalProgress() {
+        if (shown_) std::fputs("\r\033[K", stderr);
+    }
+
+private:
+    void show(const ProgressReport& report) {
+        const uint64_t percent = report.total == 0 ? 0 : report.done * 100 / report.total;
+        constexpr uint64_t kMegabyte = 1000 * 1000;
+        std::fprintf(stderr, "\r\033[K%s: %llu%% (%llu of %llu MB)", report.item.c_str(),
+                     static_cast<unsigned long long>(percent), static_cast<unsigned long long>(report.done / kMegabyte),
+                     static_cast<unsigned long long>(report.total / kMegabyte));
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    bool shown_ = false;
+    std::optional<ProgressScope> scope_;
+};
+
+}  // namespace
+
 int run_call(const std::vector<std::string>& args) {
     if (args.empty()) {
         std::cerr << "call needs a command name\n";
@@ -51,7 +85,11 @@ int run_call(const std::vector<std::string>& args) {
         }
         arguments = std::move(*parsed);
     }
-    Reply reply = command_table().dispatch(args[0], arguments);
+    Reply reply;
+    {
+        TerminalProgress progress;
+        reply = command_table().dispatch(args[0], arguments);
+    }
     switch (reply.kind) {
         case Reply::Kind::ok: std::cout << dump_json(reply.value) << '\n'; return 0;
         case Reply::Kind::failure: std::cerr << reply.message << '\n'; return 1;

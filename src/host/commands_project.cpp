@@ -1,6 +1,6 @@
 #include "commands/project/exports.h"
 #include "commands/project/files.h"
-#include "commands/project/folders.h"
+#include "commands/project/open.h"
 #include "commands/project/papers.h"
 #include "commands/project/recent.h"
 #include "host/command_table.h"

@@ -25,6 +25,19 @@ Json reply_line(const Reply& reply) {
 
 bool is_dialog_call(std::string_view command) { return command == "dialog_open" || command == "dialog_save"; }
 
+Result<DialogRequest> decode_dialog_request(std::string_view command, const Json& args) {
+    Arguments arguments(args, command);
+    DialogRequest request;
+    request.save = command == "dialog_save";
+    request.multiple = arguments.optional_boolean("multiple").value_or(false) && !request.save;
+    request.directory = arguments.optional_boolean("directory").value_or(false) && !request.save;
+    request.title = arguments.optional_text("title");
+    request.default_path = arguments.optional_text("defaultPath");
+    request.filters = arguments.file_filters("filters");
+    if (arguments.error()) return fail(*arguments.error());
+    return request;
+}
+
 namespace {
 
 struct Answer {
@@ -68,6 +81,16 @@ void CommandQueue::submit(PageCall call, Done done) {
     wake_.notify_one();
 }
 
+Json CommandQueue::progress() const {
+    std::lock_guard lock(progress_mutex_);
+    if (!progress_) return nullptr;
+    Json out = Json::object();
+    out["item"] = progress_->item;
+    out["done"] = progress_->done;
+    out["total"] = progress_->total;
+    return out;
+}
+
 void CommandQueue::work() {
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -76,7 +99,18 @@ void CommandQueue::work() {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        Reply reply = command_table().dispatch(job.call.command, job.call.args);
+        Reply reply;
+        {
+            ProgressScope reporting([this](const ProgressReport& report) {
+                std::lock_guard progress_lock(progress_mutex_);
+                progress_ = report;
+            });
+            reply = command_table().dispatch(job.call.command, job.call.args);
+        }
+        {
+            std::lock_guard progress_lock(progress_mutex_);
+            progress_.reset();
+        }
         post_answer(job.context, std::move(job.done), std::move(reply));
     }
 }

@@ -5,11 +5,14 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/json.h"
+#include "core/progress.h"
 #include "core/result.h"
 #include "host/arguments.h"
 
@@ -27,6 +30,25 @@ Json reply_line(const Reply& reply);
 // The two file-dialog calls are answered by the window or browser mode itself,
 // never by the command table.
 bool is_dialog_call(std::string_view command);
+
+// The page asks how far the running call has got with this call, which is
+// answered at once rather than queued behind the work it asks about.
+inline constexpr std::string_view kProgressCall = "get_progress";
+
+struct DialogRequest {
+    bool save = false;
+    bool multiple = false;
+    bool directory = false;
+    std::optional<std::string> title;
+    std::vector<FileFilter> filters;
+    std::optional<std::string> default_path;  // a folder, a file, or for saving a proposed name
+};
+
+// `dialog_open` args: {multiple?, directory?, title?, filters?, defaultPath?};
+// `dialog_save` args: {title?, filters?, defaultPath?} (multiple and directory
+// are ignored when saving). Fails with the decoding error of the first
+// mistyped argument.
+Result<DialogRequest> decode_dialog_request(std::string_view command, const Json& args);
 
 struct _GMainContext;
 
@@ -46,6 +68,10 @@ public:
 
     void submit(PageCall call, Done done);
 
+    // How far the running call has got: {"item","done","total"}, or null when
+    // no call is running or it has reported nothing yet.
+    Json progress() const;
+
 private:
     struct Job {
         PageCall call;
@@ -57,6 +83,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    mutable std::mutex progress_mutex_;
+    std::optional<ProgressReport> progress_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
     std::thread worker_;

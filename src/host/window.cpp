@@ -110,6 +110,7 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
     auto call = decode_page_call(text);
     if (!call) reply->reject(call.error().sentence);
     else if (is_dialog_call(call->command)) open_dialog(shell, *call, reply);
+    else if (call->command == kProgressCall) reply->resolve(shell.commands.progress());
     else shell.commands.submit(std::move(*call), [reply](Reply answer) { reply->answer(answer); });
     return TRUE;
 }

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The names in `folder`, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 Status write_all(const fs::path& final_path, AtomicFile::Existing existing, std::string_view bytes) {
     AtomicFile file = TRY(AtomicFile::create(final_path, fs::path(final_path) += ".creating", existing));
@@ -35,22 +47,42 @@ TEST(AtomicFile, ReplacesOrRefusesAnExistingFileAndNeverLeavesItsTemporaryFile) 
         if (c.file_there) write_bytes(folder.path() / "out.csv", "old");
         EXPECT_EQ(write_all(folder.path() / "out.csv", c.existing, "new").has_value(), c.succeeds);
         EXPECT_EQ(read_bytes(folder.path() / "out.csv"), c.content_after);
-        EXPECT_FALSE(fs::exists(folder.path() / "out.csv.creating"));
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"out.csv"});
     }
 }
 
 TEST(AtomicFile, NothingAppearsUntilMovedIntoPlace) {
     TempDir folder;
-    write_bytes(folder.path() / "out.csv.creating", "leftover of an earlier crash");
     {
         auto file = AtomicFile::create(folder.path() / "out.csv", folder.path() / "out.csv.creating", AtomicFile::Existing::refuse);
         ASSERT_TRUE(file);
         std::string row(100000, 'x');  // more than one buffer's worth
         ASSERT_TRUE(file->write(row));
         ASSERT_TRUE(file->finish());
-        EXPECT_EQ(fs::file_size(folder.path() / "out.csv.creating"), row.size());
+        EXPECT_EQ(fs::file_size(file->temporary_path()), row.size());
         EXPECT_FALSE(fs::exists(folder.path() / "out.csv"));
     }
     // Dropped before it was moved into place: the temporary file goes too.
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// The window and a `call` may save the same file at the same moment: each
+// writes its own temporary file, and the last to be moved into place wins whole.
+TEST(AtomicFile, TwoWritersOfOneFileNeverTouchEachOthersBytes) {
+    TempDir folder;
+    const fs::path target = folder.path() / "list.json";
+    write_bytes(folder.path() / "list.json.tmp-leftover", "an interrupted write's file");
+    auto first = AtomicFile::create(target, folder.path() / "list.json.tmp", AtomicFile::Existing::replace);
+    auto second = AtomicFile::create(target, folder.path() / "list.json.tmp", AtomicFile::Existing::replace);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->temporary_path(), second->temporary_path());
+    ASSERT_TRUE(first->write("first"));
+    ASSERT_TRUE(second->write("second"));
+    ASSERT_TRUE(second->finish());
+    ASSERT_TRUE(second->move_into_place());
+    EXPECT_EQ(read_bytes(target), "second");
+    ASSERT_TRUE(first->finish());
+    ASSERT_TRUE(first->move_into_place());
+    EXPECT_EQ(read_bytes(target), "first");
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"list.json", "list.json.tmp-leftover"}));
 }

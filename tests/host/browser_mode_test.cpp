@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "host/page_resources.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ public:
     ~Program() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+            wait_for_child(pid_, std::chrono::seconds(30));
         }
         close(out_);
         close(err_);
@@ -72,8 +74,7 @@ public:
 
     // Waits for the program to end; its exit code and everything it wrote on stderr.
     std::pair<int, std::string> finish() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        int status = wait_for_child(pid_, std::chrono::seconds(30));
         pid_ = -1;
         std::string text;
         char buffer[512];
@@ -97,6 +98,9 @@ HttpAnswer http(uint16_t port, const std::string& method, const std::string& tar
                 const std::string& body = "") {
     HttpAnswer answer;
     int fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit{30, 0};  // a server that stops answering fails the test instead of hanging it
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -169,6 +173,19 @@ private:
     Program program_;
 };
 
+// The Content-Type each kind of page file is served with.
+std::string expected_content_type(std::string_view path) {
+    static const std::map<std::string, std::string> kTypes = {
+        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},   {".svg", "image/svg+xml"},
+        {".png", "image/png"},                  {".ico", "image/x-icon"},
+        {".json", "application/json"},          {".woff2", "font/woff2"},
+        {".txt", "text/plain; charset=utf-8"},
+    };
+    auto found = kTypes.find(std::filesystem::path(path).extension().string());
+    return found == kTypes.end() ? "no type is known for this kind of file" : found->second;
+}
+
 Json set_level(int level) { return Json{{"command", "set_title_matching"}, {"args", {{"level", level}}}}; }
 
 }  // namespace
@@ -180,7 +197,7 @@ TEST(BrowserMode, ServesEveryPageFileWithTheSecurityPolicy) {
         HttpAnswer answer = served.get("/" + std::string(file.path));
         EXPECT_EQ(answer.status, 200) << file.path;
         EXPECT_EQ(answer.body, file.bytes) << file.path;
-        EXPECT_EQ(answer.headers["content-type"], page_content_type(file.path)) << file.path;
+        EXPECT_EQ(answer.headers["content-type"], expected_content_type(file.path)) << file.path;
         EXPECT_EQ(answer.headers["content-security-policy"], PAGE_CONTENT_SECURITY_POLICY) << file.path;
     }
     HttpAnswer index = served.get("/?token=" + served.token);

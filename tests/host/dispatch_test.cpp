@@ -6,9 +6,10 @@
 #include <unistd.h>
 #include <sstream>
 
+#include "commands/import/matching.h"
 #include "host/cli.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ Run run_program(const std::string& args) {
     char err_template[] = "/tmp/vantrel-stderr-XXXXXX";
     close(mkstemp(err_template));
     std::string err_file = err_template;
-    std::string command = std::string(VANTREL_BINARY) + " " + args + " 2>" + err_file;
+    // `timeout` gives a program that never ends a deadline (exit code 124).
+    std::string command = "timeout 60 " + std::string(VANTREL_BINARY) + " " + args + " 2>" + err_file;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -41,7 +43,7 @@ Run run_program(const std::string& args) {
 }  // namespace
 
 TEST(Dispatch, TitleMatchingLevelLastsAcrossBatchLines) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     EXPECT_EQ(batch("{\"command\":\"get_title_matching\"}\n"
                     "{\"command\":\"set_title_matching\",\"args\":{\"level\":2}}\n"
                     "\n"
@@ -56,7 +58,6 @@ TEST(Dispatch, TitleMatchingLevelLastsAcrossBatchLines) {
               "{\"error\":\"invalid args `level` for command `set_title_matching`: expected an integer from 0 to 255\"}\n"
               "{\"error\":\"invalid args `level` for command `set_title_matching`: expected an integer from 0 to 255\"}\n"
               "{\"ok\":2}\n");
-    TITLE_MATCHING = 1;
 }
 
 TEST(Dispatch, DecodingStopsAtTheFirstBadArgumentInOrder) {
@@ -72,7 +73,7 @@ TEST(Dispatch, DecodingStopsAtTheFirstBadArgumentInOrder) {
         return a.run([&]() -> Result<Json> {
             ++runs;
             return Json{{"path", path}, {"sort", sort ? Json(*sort) : Json()}, {"limit", limit}, {"flag", flag},
-                        {"bytes", bytes.size()}, {"journal", mapping.names[3]}};
+                        {"bytes", bytes.size()}, {"journal", mapping.every_file.names[3]}};
         });
     });
     struct Case { const char* args; const char* message; };
@@ -103,6 +104,24 @@ TEST(Dispatch, DecodingStopsAtTheFirstBadArgumentInOrder) {
         EXPECT_EQ(dump_json(reply.value), R"({"path":"p","sort":null,"limit":7,"flag":false,"bytes":2,"journal":""})");
     }
     EXPECT_EQ(runs, 2);
+}
+
+TEST(Dispatch, MappingIsOneForEveryFileOrOnePerFilePath) {
+    auto decode = [](const char* args) {
+        Json object = *parse_json(args);
+        Arguments arguments(object, "probe");
+        return arguments.mapping("mapping");
+    };
+    SourceMappings single = decode(R"({"mapping":{"title":"Name","language":""}})");
+    EXPECT_TRUE(single.by_path.empty());
+    EXPECT_EQ(single.for_path("/any.csv").names[0], "Name");
+    EXPECT_TRUE(single.for_path("/any.csv").named[8]) << "an empty language was named";
+    EXPECT_FALSE(single.for_path("/any.csv").named[7]) << "document type was not named";
+
+    SourceMappings per_file = decode(R"({"mapping":{"/a.csv":{"title":"Name"},"/b.csv":{"title":"Heading"}}})");
+    EXPECT_EQ(per_file.for_path("/a.csv").names[0], "Name");
+    EXPECT_EQ(per_file.for_path("/b.csv").names[0], "Heading");
+    EXPECT_TRUE(per_file.for_path("/c.csv").all_empty()) << "a file without a mapping is recognised automatically";
 }
 
 TEST(Dispatch, CliDoorsAndExitCodes) {

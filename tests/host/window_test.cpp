@@ -1,17 +1,21 @@
 // The page call plumbing shared by the window and browser mode, and one real
 // window under a virtual X server.
-#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/page_calls.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
+
+// Last: glib.h defines a macro ABS, which would break the declaration of the ABS list.
+#include <glib.h>
 
 TEST(CommandQueue, RunsCallsInOrderAndAnswersOnTheSubmittingThread) {
+    ScopedTitleMatching standard(1);
     std::vector<Json> answers;
     bool answered_elsewhere = false;
     {
@@ -25,9 +29,12 @@ TEST(CommandQueue, RunsCallsInOrderAndAnswersOnTheSubmittingThread) {
             queue.submit({"get_title_matching", Json::object()}, record);
         }
         queue.submit({"no_such_command", Json::object()}, record);
-        while (answers.size() < 9) g_main_context_iteration(nullptr, TRUE);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (answers.size() < 9 && std::chrono::steady_clock::now() < deadline) {
+            if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(answers.size(), 9u) << "the queue did not answer every call within 60 s";
     }
-    set_title_matching(1);
     EXPECT_FALSE(answered_elsewhere);
     std::vector<Json> expected;
     for (int level : {0, 2, 1, 2}) {

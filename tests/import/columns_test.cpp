@@ -48,6 +48,22 @@ TEST(Columns, MappingNamesAnyHeaderWithoutFallback) {
     EXPECT_TRUE(field_map_for(headers, ColumnMapping{}).recognized());
 }
 
+TEST(Columns, DocumentTypeAndLanguageNotNamedComeFromRecognition) {
+    const Headers headers{"Paper", "Document Type", "Language", "Kind"};
+    struct Case { const char* name; bool named; std::optional<size_t> position; };
+    for (const auto& [name, named, position] : {Case{"", false, 1u},         // not named: recognised
+                                                Case{"", true, std::nullopt},  // named empty: not mapped
+                                                Case{"Kind", true, 3u}}) {     // named: the user's column
+        ColumnMapping mapping;
+        mapping.names[0] = "Paper";
+        mapping.names[7] = name;
+        mapping.named[7] = named;
+        auto map = FieldMap::from_mapping(headers, mapping);
+        EXPECT_EQ(map[ImportField::document_type], position) << name << named;
+        EXPECT_EQ(map[ImportField::language], 2u);
+    }
+}
+
 TEST(Columns, FormatLabels) {
     struct Case { Headers headers; bool tab; const char* label; };
     for (const auto& [headers, tab, label] : {Case{{"TI", "SO"}, true, "Web of Science TXT"},

@@ -3,8 +3,9 @@
 #include <fstream>
 
 #include "commands/import/inspect.h"
+#include "commands/import/matching.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,7 +33,7 @@ size_t count_lines(const std::filesystem::path& path, const std::string& exact) 
 }  // namespace
 
 TEST(Inspect, CountsIssuesAndSamples) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto first = dir.write("first.csv",
                            "Title,Authors,Year,Source title,ISSN,DOI\n"
@@ -66,8 +67,9 @@ TEST(Inspect, CountsIssuesAndSamples) {
     for (const auto& issue : p.issues) kinds.push_back(issue.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"Duplicate records", "Missing title", "Incomplete rows", "Extra columns",
                                                "Unrecognized year", "Missing source title"}));
-    // One title with two ISSN spellings gives two journal rows but one unique journal.
+    // One title with two ISSN spellings gives two journal rows but one unique journal, matched once.
     EXPECT_EQ(p.unique_journals, 2u);
+    EXPECT_EQ(p.matched_journals, 1u);
     ASSERT_EQ(p.journals.size(), 3u);
     EXPECT_EQ(p.journals[0].journal, "Journal");
     EXPECT_EQ(p.journals[1].issn, "");
@@ -87,6 +89,24 @@ TEST(Inspect, CountsIssuesAndSamples) {
 
     EXPECT_EQ(scan({}).error().sentence, "Choose at least one source file to import.");
     EXPECT_EQ(scan({header_only}).error().sentence, "The selected files contain no research records.");
+}
+
+TEST(Inspect, EachFileReadWithItsOwnMapping) {
+    TempDir dir;
+    auto recognised = dir.write("scopus.csv", "Title,Authors,Source title\nReef heat,A,Coral Reefs\n");
+    auto edited = dir.write("list.csv", "Paper name,Outlet,Document Type\nSeagrass,Ecology,Article\n");
+    ColumnMapping list_columns;
+    list_columns.names[0] = "Paper name";
+    list_columns.names[3] = "Outlet";
+    SourceMappings mappings;
+    mappings.by_path[edited.string()] = list_columns;
+
+    EXPECT_EQ(scan_sources({recognised.string(), edited.string()}, ColumnMapping{}).error().sentence,
+              unrecognized_columns("list.csv").sentence);
+    auto result = scan_sources({recognised.string(), edited.string()}, mappings);
+    ASSERT_TRUE(result) << result.error().sentence;
+    EXPECT_EQ(result->combined.ready_records, 2u);
+    EXPECT_EQ(result->combined.unique_journals, 2u);
 }
 
 TEST(Inspect, SampleLimitsAndJsonShape) {
@@ -120,7 +140,7 @@ TEST(Inspect, SampleLimitsAndJsonShape) {
 // Real exports of one topic from two databases: totals agree with the files' own
 // record markers, and the overlap found by DOI is the one the sources document.
 TEST(Inspect, RealExportsFromTwoDatabases) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     struct Case { const char* first; const char* second; uint64_t second_total; uint64_t same_doi; };
     const auto zoorec = sample_path("synthesisr__zoorec.txt");
     for (const auto& c : {Case{"synthesisr__scopus.csv", "synthesisr__zoorec.txt", count_lines(zoorec, "ER"), 7},

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <type_traits>
+
 #include "commands/import/matching.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
 
 namespace {
-
-// Sets a title-matching level for one test and restores the start level after.
-class LevelGuard {
-public:
-    explicit LevelGuard(uint8_t level) { EXPECT_TRUE(set_title_matching(level)); }
-    ~LevelGuard() { set_title_matching(1); }
-};
 
 // Small lists written for these tests; each row is there for one rule.
 struct TestLists {
@@ -101,7 +97,7 @@ TEST(Matching, ColonVariantsOnlyAtLevelTwo) {
          }) {
         EXPECT_EQ(title_variants_at(title, level), variants) << title << " at level " << int(level);
     }
-    LevelGuard extended(2);
+    ScopedTitleMatching extended(2);
     EXPECT_EQ(title_variants("Journal: Sub").size(), 2u);
 }
 
@@ -119,59 +115,55 @@ TEST(Matching, IssnKeys) {
     }
 }
 
-TEST(Matching, AbdcAndAbsPreferIssnAndAreLookedUpIndependently) {
-    // ISSN of "Journal of Alpha" with the title of "Journal of Beta": ABDC by
-    // ISSN (Alpha's "A"), ABS by title (Beta's "3"), Scopus by title.
-    auto preview = match_at(1, "Journal of Beta", "1111-1111");
-    EXPECT_EQ(preview.abdc2025, "A");
-    EXPECT_EQ(preview.abs, "3");
-    EXPECT_EQ(preview.sjr, 1.5);
-    EXPECT_EQ(preview.matched_by, "ISSN");
-
-    // The second ISSN and a lower-case check letter find the same row.
-    EXPECT_EQ(match_at(1, "", "1111-222x").abdc2025, "A");
-    // The first row in list order owns a shared ISSN and title.
-    EXPECT_EQ(match_at(1, "Journal of Alpha").abdc2025, "A");
-    // A row without a 2025 rating still counts as matched.
-    auto gamma = match_at(1, "Journal of Gamma");
-    EXPECT_FALSE(gamma.abdc2025.has_value());
-    EXPECT_EQ(gamma.matched_by, "Normalized title");
-    // ABS by its electronic ISSN alone.
-    auto delta = match_at(1, "Unlisted", "5555-5555");
-    EXPECT_EQ(delta.abs, "2");
-    EXPECT_EQ(delta.matched_by, "ISSN");
-    // An unknown ISSN falls back to the title.
-    auto beta = match_at(1, "Journal of Beta", "9999-9999");
-    EXPECT_EQ(beta.abdc2025, "B");
-    EXPECT_EQ(beta.matched_by, "Normalized title");
-}
-
-TEST(Matching, ScopusIsFoundByTitleOnly) {
-    auto by_issn = match_at(1, "Something Else", "3333-3333");  // Beta's ABDC ISSN
-    EXPECT_EQ(by_issn.abdc2025, "B");
-    EXPECT_FALSE(by_issn.sjr.has_value());
-    EXPECT_FALSE(by_issn.scopus_issn.has_value());
-
-    auto beta = match_at(1, "JOURNAL OF BETA");
-    EXPECT_EQ(beta.cite_score_quartile, "Q2");  // the first source owns the title
-    EXPECT_EQ(beta.publisher, "Beta Press");
-    EXPECT_EQ(beta.scopus_issn, "33333333");
-    EXPECT_FALSE(beta.snip.has_value());
-
-    // A source with a blank title is indexed by its normalised title.
-    auto untitled = match_at(1, "Untitled Source");
-    EXPECT_EQ(untitled.cite_score_quartile, "Q3");
-    EXPECT_FALSE(untitled.sjr.has_value());
-    EXPECT_EQ(untitled.matched_by, "Normalized title");
-}
-
-TEST(Matching, AmbiguousScopusTitleGetsNoMetricsButKeepsItsIssn) {
-    auto engineering = match_at(1, "Engineering");
-    EXPECT_FALSE(engineering.cite_score_quartile.has_value());
-    EXPECT_FALSE(engineering.sjr.has_value());
-    EXPECT_FALSE(engineering.publisher.has_value());
-    EXPECT_EQ(engineering.scopus_issn, "20958099");
-    EXPECT_EQ(engineering.matched_by, "Normalized title");
+// Each row: a journal looked up in the test lists, and what the lookup finds,
+// written as "abdc2025 abs sjr quartile publisher scopusIssn | matchedBy"
+// with "-" for an absent value.
+TEST(Matching, WhatEachListFinds) {
+    struct Case {
+        uint8_t level;
+        const char* title;
+        const char* issn;
+        const char* found;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, "Journal of Beta", "1111-1111", "A 3 1.5 Q2 Beta Press 33333333 | ISSN",
+         "ABDC by Alpha's ISSN, ABS and Scopus by Beta's title: the lists are looked up independently"},
+        {1, "", "1111-222x", "A - - - - - | ISSN", "the second ISSN, with a lower-case check letter"},
+        {1, "Journal of Alpha", "", "A - - - - - | Normalized title", "the first row in list order owns a shared title"},
+        {1, "Journal of Gamma", "", "- - - - - - | Normalized title", "a row without a 2025 rating still matches"},
+        {1, "Unlisted", "5555-5555", "- 2 - - - - | ISSN", "ABS by its electronic ISSN alone"},
+        {1, "Journal of Beta", "9999-9999", "B 3 1.5 Q2 Beta Press 33333333 | Normalized title",
+         "an unknown ISSN falls back to the title"},
+        {1, "Something Else", "3333-3333", "B - - - - - | ISSN", "Scopus is never found by ISSN"},
+        {1, "JOURNAL OF BETA", "", "B 3 1.5 Q2 Beta Press 33333333 | Normalized title",
+         "the first Scopus source owns its title"},
+        {1, "Untitled Source", "", "- - - Q3 - - | Normalized title", "a blank Scopus title is indexed by its normalised title"},
+        {1, "Engineering", "", "- - - - - 20958099 | Normalized title",
+         "an ambiguous Scopus title gets no metrics but keeps its ISSN"},
+        {1, "Journal of Beta: Special Issue", "", "- - - - - - | Unmatched", "no colon variant below level 2"},
+        {2, "Journal of Beta: Special Issue", "", "B 3 1.5 Q2 Beta Press 33333333 | Normalized title",
+         "the part before the colon at level 2"},
+        {1, "The", "", "- - - - - - | Unmatched", "the empty key of \"The\" does not find the ABS row titled with a dash"},
+        {1, "", "", "- - - - - - | Unmatched", "nothing to look up"},
+        {1, "", "-", "- - - - - - | Unmatched", "an ISSN without letters or digits"},
+    };
+    auto text = [](const auto& value) -> std::string {
+        if (!value) return "-";
+        if constexpr (std::is_same_v<std::decay_t<decltype(*value)>, double>) {
+            std::ostringstream out;
+            out << *value;
+            return out.str();
+        } else {
+            return *value;
+        }
+    };
+    for (const Case& c : cases) {
+        JournalMatchPreview p = match_at(c.level, c.title, c.issn);
+        std::string found = text(p.abdc2025) + " " + text(p.abs) + " " + text(p.sjr) + " " + text(p.cite_score_quartile) +
+                            " " + text(p.publisher) + " " + text(p.scopus_issn) + " | " + p.matched_by;
+        EXPECT_EQ(found, c.found) << c.why;
+    }
 }
 
 TEST(Matching, Ft50AloneLeavesAJournalUnmatched) {
@@ -190,23 +182,6 @@ TEST(Matching, Ft50AloneLeavesAJournalUnmatched) {
     }
 }
 
-TEST(Matching, ColonPrefixMatchesAtLevelTwo) {
-    EXPECT_EQ(match_at(1, "Journal of Beta: Special Issue").matched_by, "Unmatched");
-    auto extended = match_at(2, "Journal of Beta: Special Issue");
-    EXPECT_EQ(extended.abdc2025, "B");
-    EXPECT_EQ(extended.sjr, 1.5);
-    EXPECT_EQ(extended.matched_by, "Normalized title");
-}
-
-TEST(Matching, EmptyKeysFindNothing) {
-    // "The" has the empty key at level 1, as does the ABS row titled with a dash.
-    auto the = match_at(1, "The");
-    EXPECT_FALSE(the.abs.has_value());
-    EXPECT_EQ(the.matched_by, "Unmatched");
-    EXPECT_EQ(match_at(1, "", "").matched_by, "Unmatched");
-    EXPECT_EQ(match_at(1, "", "-").matched_by, "Unmatched");
-}
-
 TEST(Matching, PreviewJsonKeepsKeyOrderAndWritesAbsentAsNull) {
     RankingIndex index = build_ranking_index(test_lists().view(), 1);
     auto preview = match_journal_in(index, "Journal of Beta", "1111-1111", 7);
@@ -217,7 +192,7 @@ TEST(Matching, PreviewJsonKeepsKeyOrderAndWritesAbsentAsNull) {
 }
 
 TEST(Matching, BundledListsStableFacts) {
-    LevelGuard standard(1);
+    ScopedTitleMatching standard(1);
     auto by_issn = match_journal("Any Title At All", "0001-4826", 3);
     EXPECT_EQ(by_issn.abs, "4*");
     EXPECT_EQ(by_issn.matched_by, "ISSN");
@@ -233,16 +208,16 @@ TEST(Matching, BundledListsStableFacts) {
 }
 
 TEST(Matching, SwitchingLevelsReusesEachLevelsIndex) {
-    LevelGuard standard(1);
+    ScopedTitleMatching standard(1);
     auto level1 = ranking_index();
     EXPECT_EQ(level1->level, 1);
-    match_journal("Journal of Finance", "", 1);
+    EXPECT_FALSE(match_journal("Journal of Finance: Special", "", 1).ft50);
 
-    ASSERT_TRUE(set_title_matching(2));
+    ScopedTitleMatching extended(2);
     auto level2 = ranking_index();
     EXPECT_EQ(level2->level, 2);
     EXPECT_NE(level2.get(), level1.get());
-    match_journal("Journal of Finance: Special", "", 1);
+    EXPECT_TRUE(match_journal("Journal of Finance: Special", "", 1).ft50);  // by the part before the colon
 
     ASSERT_TRUE(set_title_matching(1));
     EXPECT_EQ(ranking_index().get(), level1.get());

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "commands/import/dedup.h"
+#include "commands/import/matching.h"
 #include "commands/import/records.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 TEST(Records, StrictNumbers) {
@@ -123,7 +124,7 @@ TEST(Records, FileLevelRules) {
 }
 
 TEST(Dedup, KeysAndReasons) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     Deduper d;
     EXPECT_EQ(d.check("A", "10.1000/ABC", 2020), std::nullopt);
     EXPECT_EQ(d.check("B", "https://doi.org/10.1000/abc", 2021), kSameDoi);
@@ -136,9 +137,8 @@ TEST(Dedup, KeysAndReasons) {
     EXPECT_EQ(d.check("No year", "", std::nullopt), kSameTitleAndYear);
     EXPECT_EQ(d.check("No year", "", 0), kSameTitleAndYear);  // both keys end in ":0"
 
-    TITLE_MATCHING = 0;
+    ScopedTitleMatching exact_level(0);
     Deduper exact;
     EXPECT_EQ(exact.check("The Effect of X & Y", "", 2020), std::nullopt);
     EXPECT_EQ(exact.check("Effect of X and Y", "", 2020), std::nullopt);
-    TITLE_MATCHING = 1;
 }

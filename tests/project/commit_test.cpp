@@ -11,9 +11,11 @@
 
 #include "commands/import/commit.h"
 #include "commands/import/inspect.h"
+#include "commands/import/matching.h"
+#include "commands/project/open.h"
 #include "core/digest.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,7 +50,7 @@ Reply call(const std::string& name, const Json& args) { return command_table().d
 }  // namespace
 
 TEST(Commit, WritesImportsPapersAndTheLedger) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     auto first = dir.write("first.csv",
                            "Title,Authors,Year,Source title,ISSN,DOI\n"
@@ -119,6 +121,7 @@ TEST(Commit, DestinationChecksInOrderAndNothingLeftOnFailure) {
         {{good.string()}, dir.path() / "Folder.vantrel", "A project already exists at that location. Choose a new project name."},
         {{good.string()}, dir.path() / "upper.VANTREL", "Vantrel projects must use the .vantrel extension."},
         {{good.string()}, dir.path() / "none", "Vantrel projects must use the .vantrel extension."},
+        {{good.string()}, dir.path() / "missing" / "a.vantrel", "Choose a folder that exists."},
         {{good.string(), bad.string()}, dir.path() / "two.vantrel", unrecognized_columns("bad.csv").sentence},
         {{good.string(), (dir.path() / "gone.csv").string()}, dir.path() / "three.vantrel",
          "A selected file could not be opened. Choose the files again."},
@@ -166,7 +169,9 @@ TEST(Commit, OpenProjectRefusesDamagedProjectsAndChangesNothing) {
     EXPECT_EQ(open_project(project.string()).error().sentence, "This project is incomplete or some required files are missing.");
 }
 
-// A commit killed at any moment leaves nothing at the destination and no complete-looking project anywhere.
+// A commit killed at any moment leaves at the destination either nothing or a
+// project that opens (a kill after the final rename), and no complete-looking
+// project anywhere else.
 TEST(Commit, KilledCommitLeavesNoProject) {
     TempDir dir;
     std::string csv = "Title,Authors,Year,Abstract\n";
@@ -186,9 +191,8 @@ TEST(Commit, KilledCommitLeavesNoProject) {
     };
     // How long an undisturbed commit takes, to spread the kills over it.
     auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    waitpid(run_commit(dir.path() / "timing.vantrel"), &status, 0);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    int status = wait_for_child(run_commit(dir.path() / "timing.vantrel"));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const auto duration = std::chrono::steady_clock::now() - start;
 
     for (int k = 0; k < 30; ++k) {
@@ -196,22 +200,26 @@ TEST(Commit, KilledCommitLeavesNoProject) {
         pid_t child = run_commit(project);
         std::this_thread::sleep_for(duration * (k + 0.5) / 30);
         kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        status = wait_for_child(child);
         if (WIFEXITED(status)) {
             EXPECT_TRUE(open_project(project.string())) << "a commit that finished must give a whole project";
             continue;
         }
-        EXPECT_FALSE(std::filesystem::exists(project)) << k;
+        if (std::filesystem::exists(project)) {
+            EXPECT_TRUE(open_project(project.string())) << "killed commit " << k << " left a project that does not open";
+        }
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         std::string name = entry.path().filename();
         // Leftovers are temporary folders, which no one can open as a project.
-        if (name.find(".creating-") != std::string::npos) EXPECT_FALSE(open_project(entry.path().string())) << name;
+        if (name.find(".creating-") != std::string::npos) {
+            EXPECT_FALSE(open_project(entry.path().string())) << name;
+        }
     }
 }
 
 TEST(Commit, OpenProjectRebuildsTheOverview) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     std::string csv = "Title,Authors,Source title,ISSN\n";
     for (int i = 0; i < 130; ++i) csv += "Paper " + std::to_string(i) + ",A,Management Science," + (i % 2 ? "0025-1909" : "") + "\n";
@@ -239,12 +247,21 @@ TEST(Commit, OpenProjectRebuildsTheOverview) {
     EXPECT_EQ(d.journals[1].issn, "");
     EXPECT_EQ(d.journals[0].papers + d.journals[1].papers, 65u);
     EXPECT_EQ(d.unique_journals, 1u);
+    EXPECT_EQ(d.matched_journals, 1u);
     EXPECT_TRUE(d.issues.empty());
+
+    // A path typed with a trailing separator names the same project.
+    auto typed = open_project(project.string() + "/");
+    ASSERT_TRUE(typed) << typed.error().sentence;
+    EXPECT_EQ(typed->project.project_path, project.string());
+    auto created = commit_files((dir.path() / "q.vantrel/").string(), {source.string()}, ColumnMapping{});
+    ASSERT_TRUE(created) << created.error().sentence;
+    EXPECT_EQ(created->project_path, (dir.path() / "q.vantrel").string());
 }
 
 // Real exports: what the inspection promised is what the project holds when reopened.
 TEST(Commit, RealSamplesRoundTrip) {
-    TITLE_MATCHING = 1;
+    ScopedTitleMatching standard(1);
     TempDir dir;
     const std::vector<std::string> sources = {sample_path("synthesisr__scopus.csv").string(),
                                               sample_path("synthesisr__zoorec.txt").string(),
@@ -266,6 +283,8 @@ TEST(Commit, RealSamplesRoundTrip) {
     EXPECT_EQ(after.years, before.years);
     EXPECT_EQ(after.year_min, before.year_min);
     EXPECT_EQ(after.unique_journals, before.unique_journals);
+    EXPECT_EQ(after.matched_journals, before.matched_journals);
+    EXPECT_LE(after.matched_journals, after.unique_journals);
     // Journal rows group by the stored (normalised) ISSN, so compare the matches per title.
     std::map<std::string, uint64_t> papers_before, papers_after;
     for (const auto& j : before.journals) papers_before[j.journal] += j.papers;

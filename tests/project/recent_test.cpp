@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "host/command_table.h"
+#include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -15,8 +17,6 @@ namespace {
 
 class RecentProjects : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("VANTREL_DATA_DIR", (folder.path() / "data").c_str(), 1); }
-
     fs::path registry() const { return folder.path() / "data" / "recent-projects.json"; }
 
     // A folder that passes for a complete project.
@@ -46,7 +46,20 @@ protected:
         return out;
     }
 
+    // The names in the data folder that start with `prefix`.
+    std::vector<std::string> data_files(std::string_view prefix) const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder.path() / "data", error)) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with(prefix)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TempDir folder;
+    ScopedEnvironment data_folder{"VANTREL_DATA_DIR", (folder.path() / "data").string()};
 };
 
 }  // namespace
@@ -84,7 +97,7 @@ TEST_F(RecentProjects, RegisteringPutsTheProjectFirstAndReplacesItsIdentifierOrP
     // The file holds the same list, indented by two spaces, without a final line feed.
     EXPECT_EQ(read_bytes(registry()), copied.dump(2));
     EXPECT_EQ(ok("list_recent_projects"), copied);
-    EXPECT_FALSE(fs::exists(folder.path() / "data" / "recent-projects.json.tmp"));
+    EXPECT_EQ(data_files("recent-projects.json.tmp"), std::vector<std::string>{});
 }
 
 TEST_F(RecentProjects, LinkedPathIsStoredResolvedAndForgottenOnlyByThatPath) {
@@ -171,20 +184,49 @@ TEST_F(RecentProjects, EntryWithoutAvailabilityIsAccepted) {
 TEST_F(RecentProjects, DataFolderThatCannotBeFoundOrMadeIsReported) {
     fs::path project = make_project("P.vantrel", R"({"projectId":"id-p"})");
     write_bytes(folder.path() / "a file", "");
-    setenv("VANTREL_DATA_DIR", (folder.path() / "a file" / "data").c_str(), 1);
-    EXPECT_EQ(failure("register_recent_project", {{"projectPath", project.string()}}),
-              "Vantrel could not create its local settings folder.");
-
-    unsetenv("VANTREL_DATA_DIR");
-    setenv("XDG_DATA_HOME", (folder.path() / "xdg").c_str(), 1);
-    ok("register_recent_project", {{"projectPath", project.string()}});
-    EXPECT_TRUE(fs::is_regular_file(folder.path() / "xdg" / "com.vantrel.studio" / "recent-projects.json"));
-
-    unsetenv("XDG_DATA_HOME");
-    std::string home = getenv("HOME") ? getenv("HOME") : "";
-    unsetenv("HOME");
+    {
+        ScopedEnvironment under_a_file("VANTREL_DATA_DIR", (folder.path() / "a file" / "data").string());
+        EXPECT_EQ(failure("register_recent_project", {{"projectPath", project.string()}}),
+                  "Vantrel could not create its local settings folder.");
+    }
+    ScopedEnvironment no_data_folder("VANTREL_DATA_DIR", std::nullopt);
+    {
+        ScopedEnvironment xdg("XDG_DATA_HOME", (folder.path() / "xdg").string());
+        ok("register_recent_project", {{"projectPath", project.string()}});
+        EXPECT_TRUE(fs::is_regular_file(folder.path() / "xdg" / "com.vantrel.studio" / "recent-projects.json"));
+    }
+    ScopedEnvironment no_xdg("XDG_DATA_HOME", std::nullopt);
+    ScopedEnvironment no_home("HOME", std::nullopt);
     EXPECT_EQ(failure("list_recent_projects"), "Vantrel could not locate its local settings folder.");
-    if (!home.empty()) setenv("HOME", home.c_str(), 1);
+}
+
+// The window and a `call` may change the list at the same moment; the lock
+// beside the registry makes each see the other's entries.
+TEST_F(RecentProjects, WritersInTwoProcessesKeepEveryEntry) {
+    constexpr int kProjects = 40;
+    std::vector<fs::path> projects;
+    for (int i = 0; i < kProjects; ++i) {
+        projects.push_back(make_project("P" + std::to_string(i) + ".vantrel",
+                                        R"({"projectId":"id-)" + std::to_string(i) + R"("})"));
+    }
+    std::vector<pid_t> children;
+    for (int parity = 0; parity < 2; ++parity) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = parity; i < kProjects; i += 2) {
+                Reply reply = command_table().dispatch("register_recent_project", {{"projectPath", projects[i].string()}});
+                if (reply.kind != Reply::Kind::ok) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = wait_for_child(child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(ok("list_recent_projects").size(), static_cast<size_t>(kProjects));
 }
 
 // A writer killed at any moment leaves either the old list or the new one.
@@ -202,22 +244,24 @@ TEST_F(RecentProjects, WriterKilledMidWayLeavesACompleteRegistry) {
     write_bytes(registry(), list.dump(2));
     fs::path project = make_project("Busy.vantrel", R"({"projectId":"id-busy"})");
 
-    // Each kill waits until a write is under way, then lets it run a little further.
-    fs::path temporary = folder.path() / "data" / "recent-projects.json.tmp";
+    // Each kill waits until a write is under way (its temporary file exists),
+    // then lets it run a little further.
     for (int extra_us : {0, 200, 1000, 3000, 10000, 30000}) {
-        fs::remove(temporary);
+        for (const std::string& leftover : data_files("recent-projects.json.tmp-")) fs::remove(folder.path() / "data" / leftover);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (;;) command_table().dispatch("register_recent_project", {{"projectPath", project.string()}});
         }
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(temporary) && std::chrono::steady_clock::now() < give_up) {
+        bool writing = false;
+        while (!(writing = !data_files("recent-projects.json.tmp-").empty()) && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(extra_us));
         kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+        wait_for_child(child);
+        ASSERT_TRUE(writing) << "no write of the list began within 20 s";
 
         Json after = ok("list_recent_projects");
         ASSERT_TRUE(after.size() == 4000 || after.size() == 4001) << after.size();

@@ -42,14 +42,76 @@ std::map<int64_t, std::string> recorded_steps(Database& database) {
     return steps;
 }
 
-// Just the tables that steps 5 to 7 change, recorded as version 4.
+// The schema as SQLite reports it, whatever the text that made it: each
+// table's columns (name, type, not null, default, key) and each index's table
+// and columns.
+std::vector<std::string> schema_of(Database& database) {
+    std::vector<std::string> schema = texts(database, R"sql(
+        SELECT 'table ' || m.name || ' (' || (
+            SELECT group_concat(c, ', ') FROM (
+                SELECT p.name || ' ' || p.type || ' ' || p."notnull" || ' ' || COALESCE(p.dflt_value, '-') || ' ' || p.pk AS c
+                FROM pragma_table_info(m.name) AS p ORDER BY p.cid)) || ')'
+        FROM sqlite_master AS m WHERE m.type = 'table' ORDER BY m.name)sql");
+    for (const std::string& index : texts(database, R"sql(
+        SELECT 'index ' || m.name || ' on ' || m.tbl_name || ' (' || (
+            SELECT group_concat(name, ', ') FROM (SELECT i.name FROM pragma_index_info(m.name) AS i ORDER BY i.seqno)) || ')'
+        FROM sqlite_master AS m WHERE m.type = 'index' ORDER BY m.name)sql")) {
+        schema.push_back(index);
+    }
+    return schema;
+}
+
+// A project database as a build that knew versions 1 to 4 left it, with rows.
 constexpr std::string_view kVersionFourFixture = R"sql(
     CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);
     INSERT INTO schema_migrations VALUES (1, 'earlier'), (2, 'earlier'), (3, 'earlier'), (4, 'earlier');
-    CREATE TABLE imports (id TEXT PRIMARY KEY);
-    CREATE TABLE papers (id TEXT PRIMARY KEY);
-    CREATE TABLE import_duplicates (id TEXT PRIMARY KEY);
+    CREATE TABLE imports (id TEXT PRIMARY KEY, source_file_name TEXT NOT NULL, source_sha256 TEXT NOT NULL,
+        source_format TEXT NOT NULL, imported_at TEXT NOT NULL, record_count INTEGER NOT NULL,
+        duplicates_skipped INTEGER NOT NULL DEFAULT 0);
+    CREATE TABLE papers (id TEXT PRIMARY KEY, import_id TEXT NOT NULL REFERENCES imports(id),
+        source_row INTEGER NOT NULL, title TEXT NOT NULL, authors_raw TEXT, publication_year INTEGER,
+        source_title TEXT, doi TEXT, issn TEXT, citation_count INTEGER, original_record_json TEXT NOT NULL);
+    CREATE INDEX idx_papers_year ON papers(publication_year);
+    CREATE INDEX idx_papers_source_title ON papers(source_title);
+    CREATE INDEX idx_papers_doi ON papers(doi);
+    CREATE INDEX idx_papers_issn ON papers(issn);
+    CREATE TABLE screening_rules (id TEXT PRIMARY KEY, label TEXT NOT NULL, rule_json TEXT NOT NULL,
+        data_manifest TEXT NOT NULL, created_at TEXT NOT NULL, included_count INTEGER NOT NULL,
+        excluded_count INTEGER NOT NULL);
+    CREATE TABLE paper_screening (paper_id TEXT NOT NULL REFERENCES papers(id),
+        rule_id TEXT NOT NULL REFERENCES screening_rules(id), decision TEXT NOT NULL, reason TEXT NOT NULL,
+        qualifying_list TEXT, qualifying_grade TEXT, match_method TEXT NOT NULL, decided_at TEXT NOT NULL,
+        PRIMARY KEY (paper_id, rule_id));
+    CREATE INDEX idx_screening_rule ON paper_screening(rule_id);
+    CREATE INDEX idx_screening_decision ON paper_screening(rule_id, decision);
+    CREATE TABLE import_duplicates (id TEXT PRIMARY KEY, import_id TEXT NOT NULL REFERENCES imports(id),
+        source_row INTEGER NOT NULL, title TEXT NOT NULL, publication_year INTEGER, source_title TEXT, doi TEXT,
+        matched_on TEXT NOT NULL);
+    CREATE INDEX idx_import_duplicates_import ON import_duplicates(import_id);
+
+    INSERT INTO imports VALUES ('i1', 'scopus.csv', 'abc', 'Scopus CSV', '2025-01-02T03:04:05Z', 2, 1);
+    INSERT INTO papers VALUES ('p1', 'i1', 1, 'First', 'A; B', 2020, 'Management Science', '10.1/a', '00251909', 4, '{}'),
+                              ('p2', 'i1', 3, 'Second', NULL, NULL, NULL, NULL, NULL, NULL, '{"x":"y"}');
+    INSERT INTO screening_rules VALUES ('r1', 'ABDC A', '{}', 'manifest', '2025-01-03T00:00:00Z', 1, 1);
+    INSERT INTO paper_screening VALUES ('p1', 'r1', 'included', 'rated A', 'ABDC', 'A', 'ISSN', '2025-01-03T00:00:00Z');
+    INSERT INTO import_duplicates VALUES ('d1', 'i1', 2, 'First', 2020, 'Management Science', '10.1/a', 'same DOI');
 )sql";
+
+std::vector<std::string> rows_of(Database& database) {
+    std::vector<std::string> rows;
+    for (std::string_view sql : {
+             "SELECT id || '|' || source_file_name || '|' || record_count || '|' || duplicates_skipped || '|' || "
+             "records_skipped FROM imports",
+             "SELECT id || '|' || title || '|' || COALESCE(authors_raw, '-') || '|' || COALESCE(publication_year, '-') || "
+             "'|' || COALESCE(issn, '-') || '|' || original_record_json || '|' || excluded_by_user || '|' || "
+             "COALESCE(document_type, '-') FROM papers ORDER BY id",
+             "SELECT rule_id || '|' || paper_id || '|' || decision FROM paper_screening",
+             "SELECT id || '|' || matched_on || '|' || restored || '|' || COALESCE(restored_at, '-') FROM import_duplicates",
+         }) {
+        for (std::string& row : texts(database, sql)) rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -81,15 +143,20 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
     EXPECT_EQ(texts(database, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"),
               (std::vector<std::string>{"idx_import_duplicates_import", "idx_papers_document_type", "idx_papers_doi",
                                         "idx_papers_issn", "idx_papers_language", "idx_papers_source_title",
-                                        "idx_papers_year", "idx_screening_decision", "idx_screening_rule"}));
+                                        "idx_papers_source_title_issn", "idx_papers_year", "idx_screening_decision",
+                                        "idx_screening_rule"}));
 
     // Migrating again changes nothing.
     EXPECT_EQ(migrate(database), 7);
     EXPECT_EQ(recorded_steps(database), steps);
 }
 
-TEST(Migrations, VersionFourRunsOnlyTheLaterSteps) {
+// An older project upgrades to exactly the schema of a new one (the index on
+// journal and ISSN included) and keeps every row, the new columns at their defaults.
+TEST(Migrations, VersionFourUpgradesToTheNewSchemaAndKeepsItsRows) {
     TempDir folder;
+    Database fresh = open_database(folder.path() / "fresh.db");
+    ASSERT_EQ(migrate(fresh), 7);
     Database database = open_database(folder.path() / "dataset.db");
     ASSERT_TRUE(database.execute(kVersionFourFixture));
 
@@ -98,10 +165,14 @@ TEST(Migrations, VersionFourRunsOnlyTheLaterSteps) {
     EXPECT_EQ(steps[4], "earlier");
     EXPECT_NE(steps[5], "earlier");
     EXPECT_EQ(steps[5], steps[7]);
-    EXPECT_EQ(columns(database, "import_duplicates"), "id,restored,restored_at");
-    EXPECT_EQ(columns(database, "imports"), "id,records_skipped");
-    EXPECT_EQ(columns(database, "papers"), "id,excluded_by_user,document_type,language");
-    EXPECT_EQ(columns(database, "screening_rules"), "");  // steps 1 to 4 did not run again
+    EXPECT_EQ(schema_of(database), schema_of(fresh));
+    EXPECT_EQ(rows_of(database), (std::vector<std::string>{
+                                     "i1|scopus.csv|2|1|0",
+                                     "p1|First|A; B|2020|00251909|{}|0|-",
+                                     "p2|Second|-|-|-|{\"x\":\"y\"}|0|-",
+                                     "r1|p1|included",
+                                     "d1|same DOI|0|-",
+                                 }));
 }
 
 TEST(Migrations, FailingStepKeepsTheEarlierStepsAndNothingOfItself) {
@@ -110,13 +181,14 @@ TEST(Migrations, FailingStepKeepsTheEarlierStepsAndNothingOfItself) {
     ASSERT_TRUE(database.execute(kVersionFourFixture));
     // The third statement of step 5 adds this column again and fails after the first two succeeded.
     ASSERT_TRUE(database.execute("ALTER TABLE papers ADD COLUMN excluded_by_user INTEGER"));
+    const auto before = schema_of(database);
 
     auto result = migrate(database);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().sentence, "The project could not be upgraded to version 5.");
     EXPECT_TRUE(database.is_autocommit());
     EXPECT_EQ(current_version(database), 4);
-    EXPECT_EQ(columns(database, "import_duplicates"), "id");
+    EXPECT_EQ(schema_of(database), before);
 }
 
 TEST(Migrations, NewerDatabaseIsRefusedAndLeftByteForByte) {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { FileHeaders, MultiImportPreview } from '../types';
 import {
   INITIAL_IMPORT_STUDIO_STATE,
+  filesToMatch,
   importStudioReducer,
   type ImportStudioAction,
   type ImportStudioState,
@@ -11,7 +12,12 @@ const run = (actions: ImportStudioAction[], from: ImportStudioState = INITIAL_IM
   actions.reduce(importStudioReducer, from);
 
 const detected = { title: 'Paper', authors: '', year: 'Year', journal: '', citations: '', doi: '', issn: '', language: 'Lang' };
-const headerInfo = { fileName: 'list.csv', headers: ['Paper', 'Year', 'Lang'], detected } as unknown as FileHeaders;
+const headers = (fileName: string, recognized: boolean, sample: string[] = ['A paper', '2020', 'en']) =>
+  ({ fileName, headers: ['Paper', 'Year', 'Lang'], sample, detected, recognized }) as unknown as FileHeaders;
+const toMatch = [
+  { path: '/a/list.csv', headers: headers('list.csv', false) },
+  { path: '/a/more.csv', headers: headers('more.csv', false) },
+];
 const inspection = {
   combined: { fileName: 'list.csv' },
   files: [{ fileName: 'list.csv' }],
@@ -20,19 +26,32 @@ const inspection = {
 } as unknown as MultiImportPreview;
 
 describe('importStudioReducer', () => {
-  it('offers the columns with only the seven core keys of what the core detected', () => {
-    const offered = run([{ type: 'filesChosen', paths: ['/a/list.csv'] }, { type: 'columnsOffered', headerInfo }]);
-    expect(offered.step).toBe('columns');
-    expect(offered.mapping).toEqual({ title: 'Paper', authors: '', year: 'Year', journal: '', citations: '', doi: '', issn: '' });
+  it('offers to match only files that are not recognised and have rows under a header', () => {
+    const paths = ['/scopus.csv', '/list.csv', '/empty.csv', '/binary.csv', '/gone.csv'];
+    const found = [headers('scopus.csv', true), headers('list.csv', false), headers('empty.csv', false, []), headers('binary.csv', false, [])];
+    expect(filesToMatch(paths, found).map((file) => file.path)).toEqual(['/list.csv']);
+  });
+
+  it('matches each offered file in turn, each with its own mapping of the seven core keys', () => {
+    const core = { title: 'Paper', authors: '', year: 'Year', journal: '', citations: '', doi: '', issn: '' };
+    const offered = run([{ type: 'filesChosen', paths: ['/a/list.csv', '/a/more.csv'] }, { type: 'columnsOffered', files: toMatch }]);
+    expect(offered).toMatchObject({ step: 'columns', matching: 0, mappings: { '/a/list.csv': core, '/a/more.csv': core } });
+
+    const changed = run([{ type: 'mappingChanged', mapping: { ...core, journal: 'Lang' } }, { type: 'nextFileToMatch' }], offered);
+    expect(changed.mappings['/a/list.csv'].journal).toBe('Lang');
+    expect(changed.mappings['/a/more.csv'].journal).toBe('');
+    expect(changed.matching).toBe(1);
+    expect(run([{ type: 'nextFileToMatch' }], changed).matching).toBe(1);
+    expect(run([{ type: 'wentBack' }], changed)).toMatchObject({ step: 'columns', matching: 0 });
   });
 
   it('forgets the columns of earlier files when new files are chosen', () => {
     const chosenAgain = run([
-      { type: 'columnsOffered', headerInfo },
+      { type: 'columnsOffered', files: toMatch },
       { type: 'failed', sentence: 'No.' },
       { type: 'filesChosen', paths: ['/b.csv'] },
     ]);
-    expect(chosenAgain).toMatchObject({ paths: ['/b.csv'], mapping: null, headerInfo: null, error: '', busy: true });
+    expect(chosenAgain).toMatchObject({ paths: ['/b.csv'], filesToMatch: [], mappings: {}, error: '', busy: true });
   });
 
   it('shows an inspection as recognised', () => {

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { DuplicateSample } from '../types';
-import { columnOptionLabel, coreMapping, duplicateDetailLine, fileBreakdownLine, proposedProjectName } from './import-studio-text';
+import {
+  columnOptionLabel,
+  coreMapping,
+  droppedPaths,
+  duplicateDetailLine,
+  fileBreakdownLine,
+  originalsNote,
+  proposedProjectName,
+} from './import-studio-text';
 
 describe('proposedProjectName', () => {
   it.each([
@@ -56,5 +64,24 @@ describe('breakdown lines', () => {
     expect(duplicateDetailLine({ ...sample, year: null, journal: '', doi: '', matchedOn: 'Same title and year' })).toBe(
       '— · — · no DOI · Same title and year · b.txt',
     );
+  });
+});
+
+describe('originalsNote', () => {
+  it.each([
+    ['Merged import', 'Your original files remain unchanged.'],
+    ['BibTeX', 'Your original file remains unchanged.'],
+  ])('%s', (sourceFormat, note) => {
+    expect(originalsNote(sourceFormat)).toBe(note);
+  });
+});
+
+describe('droppedPaths', () => {
+  it.each([
+    ['file:///home/ana/My%20exports/scopus.csv\r\nfile:///tmp/b.bib', ['/home/ana/My exports/scopus.csv', '/tmp/b.bib']],
+    ['# a comment\nhttps://example.org/a.csv\nfile:///x/caf%C3%A9.txt\n', ['/x/café.txt']],
+    ['', []],
+  ])('%j', (list, paths) => {
+    expect(droppedPaths(list)).toEqual(paths);
   });
 });

@@ -44,3 +44,20 @@ export function duplicateDetailLine(sample: DuplicateSample): string {
     sample.fileName,
   ].join(' · ');
 }
+
+/** The promise about the chosen files, worded for how many there are. */
+export function originalsNote(sourceFormat: string): string {
+  return sourceFormat === 'Merged import' ? 'Your original files remain unchanged.' : 'Your original file remains unchanged.';
+}
+
+/**
+ * The local paths in a dropped "text/uri-list": the window's web view lists
+ * dropped files as file: addresses; a web browser lists none.
+ */
+export function droppedPaths(uriList: string): string[] {
+  return uriList
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter((line) => line.startsWith('file://'))
+    .map((line) => decodeURIComponent(new URL(line).pathname));
+}

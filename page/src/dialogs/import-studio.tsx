@@ -2,13 +2,14 @@
 // and saved as a new project. When the core cannot tell which columns hold
 // what, the user points them out once and the files are inspected again.
 
-import { useReducer } from 'preact/hooks';
-import { call, failureSentence, openDialog, saveDialog } from '../client';
+import { useReducer, useState } from 'preact/hooks';
+import { call, callWithProgress, failureSentence, openDialog, saveDialog, type ProgressReport } from '../client';
 import { issueTotal } from '../dataset';
 import { formatCount } from '../format';
 import { ErrorBox, FactLine } from '../shell/card-parts';
 import { DialogFrame } from '../shell/dialog-frame';
 import { Icon } from '../shell/icons';
+import { ProgressBar } from '../shell/progress-bar';
 import type {
   ColumnMapping,
   DuplicateSample,
@@ -18,8 +19,15 @@ import type {
   ProjectCommitSummary,
   SourceFileSummary,
 } from '../types';
-import { INITIAL_IMPORT_STUDIO_STATE, importStudioReducer, type Step } from './import-studio-state';
-import { columnOptionLabel, duplicateDetailLine, fileBreakdownLine, proposedProjectName } from './import-studio-text';
+import { INITIAL_IMPORT_STUDIO_STATE, filesToMatch, importStudioReducer, type Step } from './import-studio-state';
+import {
+  columnOptionLabel,
+  droppedPaths,
+  duplicateDetailLine,
+  fileBreakdownLine,
+  originalsNote,
+  proposedProjectName,
+} from './import-studio-text';
 import './import-studio.css';
 
 const READ_FAILED = 'These files could not be read. Try a Scopus, Web of Science or BibTeX export.';
@@ -33,7 +41,7 @@ const PROJECT_FILTERS = [{ name: 'Vantrel Project', extensions: ['vantrel'] }];
 
 const HEADINGS: Record<Step, string> = {
   choose: 'Add research data',
-  columns: 'Create your Vantrel project',
+  columns: 'Match columns',
   recognised: 'Dataset recognized',
   save: 'Create your Vantrel project',
 };
@@ -48,9 +56,12 @@ interface ImportStudioProps {
 
 export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
   const [state, dispatch] = useReducer(importStudioReducer, INITIAL_IMPORT_STUDIO_STATE);
-  const { step, paths, preview, files, duplicateCount, duplicateSamples, breakdownShown, mapping, headerInfo, error, busy } =
-    state;
+  const { step, paths, preview, files, duplicateCount, duplicateSamples, breakdownShown, error, busy } = state;
+  const fileToMatch = state.filesToMatch[state.matching];
+  const mapping = fileToMatch ? state.mappings[fileToMatch.path] : undefined;
+  const lastFileToMatch = state.matching === state.filesToMatch.length - 1;
   const fail = (sentence: string) => dispatch({ type: 'failed', sentence });
+  const showProgress = (report: ProgressReport | null) => dispatch({ type: 'progressed', report });
 
   async function chooseFiles() {
     dispatch({ type: 'errorCleared' });
@@ -61,10 +72,14 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
       fail(failureSentence(reason, READ_FAILED));
       return;
     }
-    if (!chosen) return;
+    if (chosen) await inspectChosen(chosen);
+  }
+
+  async function inspectChosen(chosen: string[]) {
     dispatch({ type: 'filesChosen', paths: chosen });
     try {
-      dispatch({ type: 'inspected', inspection: await call<MultiImportPreview>('inspect_import_many', { paths: chosen }) });
+      const inspection = await callWithProgress<MultiImportPreview>('inspect_import_many', { paths: chosen }, showProgress);
+      dispatch({ type: 'inspected', inspection });
     } catch (inspectionFailure) {
       await offerColumnStep(chosen, inspectionFailure);
     } finally {
@@ -72,23 +87,28 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
     }
   }
 
-  // When automatic recognition fails, the first file with a header row lets
-  // the user point out the columns; without one, the inspection's sentence stands.
+  // When automatic recognition fails, the user points out the columns of each
+  // file the core could not recognise; any other failure is shown as it is.
   async function offerColumnStep(chosen: string[], inspectionFailure: unknown) {
-    const headers = await call<FileHeaders[]>('inspect_headers', { paths: chosen }).catch(() => null);
-    const withHeaders = headers?.find((file) => file.headers.length > 0);
-    if (withHeaders) {
-      dispatch({ type: 'columnsOffered', headerInfo: withHeaders });
+    const headers = await call<FileHeaders[]>('inspect_headers', { paths: chosen }).catch(() => []);
+    const toMatch = filesToMatch(chosen, headers);
+    if (toMatch.length > 0) {
+      dispatch({ type: 'columnsOffered', files: toMatch });
     } else {
       fail(failureSentence(inspectionFailure, READ_FAILED));
     }
   }
 
   async function readWithColumns() {
-    if (!mapping || paths.length === 0) return;
+    if (!lastFileToMatch) {
+      dispatch({ type: 'nextFileToMatch' });
+      return;
+    }
     dispatch({ type: 'workStarted' });
     try {
-      dispatch({ type: 'inspected', inspection: await call<MultiImportPreview>('inspect_import_many', { paths, mapping }) });
+      const args = { paths, mapping: state.mappings };
+      const inspection = await callWithProgress<MultiImportPreview>('inspect_import_many', args, showProgress);
+      dispatch({ type: 'inspected', inspection });
     } catch (reason) {
       fail(failureSentence(reason, READ_FAILED));
     } finally {
@@ -109,8 +129,9 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
     if (!projectPath) return;
     dispatch({ type: 'workStarted' });
     try {
-      const args = mapping ? { sourcePaths: paths, projectPath, mapping } : { sourcePaths: paths, projectPath };
-      const summary = await call<ProjectCommitSummary>('commit_import_many', args);
+      const mapped = Object.keys(state.mappings).length > 0;
+      const args = mapped ? { sourcePaths: paths, projectPath, mapping: state.mappings } : { sourcePaths: paths, projectPath };
+      const summary = await callWithProgress<ProjectCommitSummary>('commit_import_many', args, showProgress);
       onImported(preview, summary);
     } catch (reason) {
       fail(failureSentence(reason, SAVE_FAILED));
@@ -124,11 +145,11 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
   const foot = (
     <>
       {step === 'choose' ? (
-        <button type="button" class="text-button" onClick={onClose}>
+        <button type="button" class="text-button" disabled={busy} onClick={onClose}>
           Cancel
         </button>
       ) : (
-        <button type="button" class="text-button" onClick={goBack}>
+        <button type="button" class="text-button" disabled={busy} onClick={goBack}>
           Back
         </button>
       )}
@@ -148,12 +169,21 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
   );
 
   return (
-    <DialogFrame eyebrow="IMPORT STUDIO" heading={HEADINGS[step]} size="import" onClose={onClose} foot={foot}>
+    <DialogFrame
+      eyebrow="IMPORT STUDIO"
+      heading={HEADINGS[step]}
+      size="import"
+      closeDisabled={busy}
+      onClose={onClose}
+      foot={foot}
+    >
       <StepIndicator step={step} />
-      {step === 'choose' && <ChooseStep busy={busy} error={error} onChoose={chooseFiles} />}
-      {step === 'columns' && headerInfo && mapping && (
+      {busy && state.progress && <ProgressBar report={state.progress} />}
+      {step === 'choose' && <ChooseStep busy={busy} error={error} onChoose={chooseFiles} onDropped={inspectChosen} />}
+      {step === 'columns' && fileToMatch && mapping && (
         <ColumnsStep
-          headerInfo={headerInfo}
+          headerInfo={fileToMatch.headers}
+          position={state.filesToMatch.length > 1 ? { index: state.matching, count: state.filesToMatch.length } : null}
           mapping={mapping}
           busy={busy}
           error={error}
@@ -171,7 +201,7 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
           onToggleBreakdown={() => dispatch({ type: 'breakdownToggled' })}
         />
       )}
-      {step === 'save' && preview && <SaveStep preview={preview} error={error} />}
+      {step === 'save' && preview && <SaveStep preview={preview} duplicateCount={duplicateCount} error={error} />}
     </DialogFrame>
   );
 }
@@ -192,16 +222,38 @@ function StepIndicator({ step }: { step: Step }) {
   );
 }
 
-function ChooseStep({ busy, error, onChoose }: { busy: boolean; error: string; onChoose: () => void }) {
+interface ChooseStepProps {
+  busy: boolean;
+  error: string;
+  onChoose: () => void;
+  /** files dropped where their paths can be known, handled as if chosen */
+  onDropped: (paths: string[]) => void;
+}
+
+function ChooseStep({ busy, error, onChoose, onDropped }: ChooseStepProps) {
+  const [dropRefused, setDropRefused] = useState(false);
+  const acceptDrag = (event: DragEvent) => event.preventDefault();
+  const drop = (event: DragEvent) => {
+    event.preventDefault();
+    if (busy) return;
+    const paths = droppedPaths(event.dataTransfer?.getData('text/uri-list') ?? '');
+    setDropRefused(paths.length === 0);
+    if (paths.length > 0) onDropped(paths);
+  };
   return (
     <div class="choose-step">
-      <div class="drop-area">
+      <div class="drop-area" onDragOver={acceptDrag} onDrop={drop}>
         <Icon name="upload" size={26} />
         <h3>Choose your files</h3>
         <p>
           Scopus, Web of Science, BibTeX, Excel — or a spreadsheet you edited yourself. Duplicates are detected, listed,
           and skipped automatically.
         </p>
+        {dropRefused && (
+          <p class="drop-note" role="status">
+            Files dropped on a web browser do not say where they are. Use “Choose files” instead.
+          </p>
+        )}
         <button type="button" class="button secondary" disabled={busy} onClick={onChoose}>
           {busy ? 'Inspecting files…' : 'Choose files'}
         </button>
@@ -224,6 +276,8 @@ const COLUMN_FIELDS: { key: keyof ColumnMapping; label: string }[] = [
 
 interface ColumnsStepProps {
   headerInfo: FileHeaders;
+  /** which of several files to match this one is; null when there is one */
+  position: { index: number; count: number } | null;
   mapping: ColumnMapping;
   busy: boolean;
   error: string;
@@ -231,10 +285,16 @@ interface ColumnsStepProps {
   onRead: () => void;
 }
 
-function ColumnsStep({ headerInfo, mapping, busy, error, onChange, onRead }: ColumnsStepProps) {
+function ColumnsStep({ headerInfo, position, mapping, busy, error, onChange, onRead }: ColumnsStepProps) {
   const titleMissing = mapping.title === '';
+  const more = position !== null && position.index < position.count - 1;
   return (
     <div class="columns-step">
+      {position && (
+        <p class="eyebrow">
+          File {position.index + 1} of {position.count} to match
+        </p>
+      )}
       <p class="columns-intro">
         Vantrel could not tell which columns hold what in <strong>{headerInfo.fileName}</strong>. Point them out once
         and the file imports like any other — an edited spreadsheet works just as well as a database export.
@@ -248,6 +308,7 @@ function ColumnsStep({ headerInfo, mapping, busy, error, onChange, onRead }: Col
             </span>
             <select
               value={mapping[key]}
+              disabled={busy}
               onChange={(event) => onChange({ ...mapping, [key]: event.currentTarget.value })}
             >
               <option value="">— not in this file —</option>
@@ -268,7 +329,7 @@ function ColumnsStep({ headerInfo, mapping, busy, error, onChange, onRead }: Col
         title={titleMissing ? 'Choose the column holding titles.' : undefined}
         onClick={onRead}
       >
-        {busy ? 'Reading…' : 'Read the file with these columns'}
+        {busy ? 'Reading…' : more ? 'Match the next file' : 'Read the file with these columns'}
       </button>
     </div>
   );
@@ -382,7 +443,7 @@ function Tile({ value, label }: { value: number; label: string }) {
   );
 }
 
-function SaveStep({ preview, error }: { preview: ImportPreview; error: string }) {
+function SaveStep({ preview, duplicateCount, error }: { preview: ImportPreview; duplicateCount: number; error: string }) {
   return (
     <div class="save-step">
       <span class="save-big-check">
@@ -390,13 +451,17 @@ function SaveStep({ preview, error }: { preview: ImportPreview; error: string })
       </span>
       <h3>Save as a .vantrel project</h3>
       <p>
-        Vantrel will create a private project containing your records, import history and preferences. Your original
-        CSV remains unchanged.
+        Vantrel will create a private project containing your records, import history and preferences.{' '}
+        {originalsNote(preview.sourceFormat)}
       </p>
       <dl class="fact-lines">
         <FactLine label="Source" value={preview.sourceFormat} />
-        <FactLine label="Records" value={formatCount(preview.totalRecords)} />
-        <FactLine label="Journal matching" value={`${preview.matchedJournals} of ${preview.uniqueJournals} matched`} />
+        <FactLine label="Records to save" value={formatCount(preview.readyRecords)} />
+        {duplicateCount > 0 && <FactLine label="Duplicates skipped" value={formatCount(duplicateCount)} />}
+        <FactLine
+          label="Journal matching"
+          value={`${formatCount(preview.matchedJournals)} of ${formatCount(preview.uniqueJournals)} matched`}
+        />
       </dl>
       {error !== '' && <ErrorBox sentence={error} />}
     </div>

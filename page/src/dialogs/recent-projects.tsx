@@ -1,20 +1,26 @@
 // The Recent projects dialog: the projects the core remembers, to reopen or forget.
 
-import { firstCharacters, formatDate } from '../format';
+import { firstCharacters, formatDate, shortenPathMiddle } from '../format';
+import { ErrorBox } from '../shell/card-parts';
 import { DialogFrame } from '../shell/dialog-frame';
 import { Icon } from '../shell/icons';
 import type { RecentProject } from '../types';
 import './recent-projects.css';
 
+/** About as many characters as the entry's width shows. */
+const PATH_LIMIT = 72;
+
 interface RecentProjectsProps {
   projects: RecentProject[];
+  /** why the last opening failed, shown here because the dialog covers the banner */
+  failure: string;
   onOpen: (projectPath: string) => void;
   onForget: (projectPath: string) => void;
   onBrowse: () => void;
   onClose: () => void;
 }
 
-export function RecentProjects({ projects, onOpen, onForget, onBrowse, onClose }: RecentProjectsProps) {
+export function RecentProjects({ projects, failure, onOpen, onForget, onBrowse, onClose }: RecentProjectsProps) {
   return (
     <DialogFrame
       eyebrow="PROJECTS"
@@ -31,6 +37,7 @@ export function RecentProjects({ projects, onOpen, onForget, onBrowse, onClose }
         </>
       }
     >
+      {failure !== '' && <ErrorBox sentence={failure} />}
       <div class="recent-list">
         {projects.length === 0 ? (
           <div class="recent-empty">
@@ -68,7 +75,9 @@ function RecentEntry({ entry, onOpen, onForget }: RecentEntryProps) {
           <span class="recent-note">
             {entry.available ? `Opened ${formatDate(entry.lastOpenedAt)}` : 'Project was moved or is unavailable'}
           </span>
-          <span class="recent-path">{entry.projectPath}</span>
+          <span class="recent-path" title={entry.projectPath}>
+            {shortenPathMiddle(entry.projectPath, PATH_LIMIT)}
+          </span>
         </span>
         {entry.available && <Icon name="chevron" size={16} />}
       </button>

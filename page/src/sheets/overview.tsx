@@ -7,17 +7,19 @@ import { yearBars } from '../figures/year-bars';
 import { CORE_FIELDS, formatCount, formatRange } from '../format';
 import { CardHead, FactLine } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
-import type { ImportIssue, ImportPreview, View } from '../types';
+import type { ImportIssue, ImportPreview, ProjectCommitSummary, View } from '../types';
+import { overviewSubtitle, papersNote } from './overview-text';
 import { SheetHeading } from './sheet-heading';
 import './overview.css';
 
 interface OverviewProps {
   dataset: ImportPreview | null;
+  project: ProjectCommitSummary | null;
   onShowSheet: (view: View) => void;
   onImport: () => void;
 }
 
-export function OverviewSheet({ dataset, onShowSheet, onImport }: OverviewProps) {
+export function OverviewSheet({ dataset, project, onShowSheet, onImport }: OverviewProps) {
   const period =
     dataset && dataset.yearMin != null && dataset.yearMax != null ? formatRange(dataset.yearMin, dataset.yearMax) : null;
   return (
@@ -27,25 +29,31 @@ export function OverviewSheet({ dataset, onShowSheet, onImport }: OverviewProps)
         title={dataset ? dataset.fileName : 'Welcome to Vantrel Studio'}
         subtitle={
           dataset
-            ? `${dataset.sourceFormat} recognized successfully. The summary below was calculated privately on this device.`
+            ? overviewSubtitle(dataset)
             : 'Import Scopus, Web of Science or BibTeX files to begin. Everything runs privately on this device.'
         }
         aside={period && <span class="chip">{period}</span>}
       />
-      <MetricCards dataset={dataset} onShowSheet={onShowSheet} />
+      <MetricCards dataset={dataset} project={project} onShowSheet={onShowSheet} />
       {dataset ? <ImportDetails dataset={dataset} onShowSheet={onShowSheet} /> : <WelcomeCard onImport={onImport} />}
     </>
   );
 }
 
-function MetricCards({ dataset, onShowSheet }: { dataset: ImportPreview | null; onShowSheet: (view: View) => void }) {
+interface MetricCardsProps {
+  dataset: ImportPreview | null;
+  project: ProjectCommitSummary | null;
+  onShowSheet: (view: View) => void;
+}
+
+function MetricCards({ dataset, project, onShowSheet }: MetricCardsProps) {
   const note = (withDataset: string) => (dataset ? withDataset : 'No dataset imported yet');
   return (
     <div class="metric-cards">
       <MetricCard
         label="PAPERS"
         value={dataset?.totalRecords}
-        note={note('Read from selected CSV')}
+        note={note(papersNote(project))}
         onPress={() => onShowSheet('dataset')}
       />
       <MetricCard
@@ -145,7 +153,7 @@ function YearsCard({ years, onViewRecords }: { years: Record<string, number>; on
   const bars = yearBars(years);
   return (
     <section class="card years-card">
-      <CardHead title="Publication years" note="Calculated directly from the selected CSV">
+      <CardHead title="Publication years" note="Calculated from the records in this project">
         <button type="button" class="text-button" onClick={onViewRecords}>
           View records
           <Icon name="chevron" size={14} />
@@ -189,12 +197,11 @@ function InspectionCard({ dataset }: { dataset: ImportPreview }) {
   );
 }
 
-// The sum and the counts in this card are plain digits, without grouping.
 function ReviewCard({ issues }: { issues: ImportIssue[] }) {
   return (
     <section class="card review-card">
       <CardHead title="Items needing review" note="Nothing has been silently discarded">
-        <span class="review-total">{issueTotal(issues)}</span>
+        <span class="review-total">{formatCount(issueTotal(issues))}</span>
       </CardHead>
       {issues.length === 0 ? (
         <div class="clean-note">
@@ -215,7 +222,7 @@ function ReviewCard({ issues }: { issues: ImportIssue[] }) {
                 <strong>{issue.kind}</strong>
                 <span>{issue.guidance}</span>
               </span>
-              <span class="issue-count">{issue.count}</span>
+              <span class="issue-count">{formatCount(issue.count)}</span>
             </li>
           ))}
         </ul>

@@ -1,14 +1,15 @@
-// The strips under the top bar: the project error, and what dataset is loaded.
+// The strips under the top bar: a failure, and what dataset is loaded.
 
+import type { AppFailure } from '../app-state';
 import { formatCount } from '../format';
 import type { ImportPreview, ProjectCommitSummary } from '../types';
 import { Icon } from './icons';
 
-export function ProjectErrorBanner({ sentence, onDismiss }: { sentence: string; onDismiss: () => void }) {
+export function FailureBanner({ failure, onDismiss }: { failure: AppFailure; onDismiss: () => void }) {
   return (
     <div class="banner banner-error" role="alert">
-      <strong>Project could not be opened</strong>
-      <span class="banner-text">{sentence}</span>
+      <strong>{failure.headline}</strong>
+      <span class="banner-text">{failure.sentence}</span>
       <button type="button" class="text-button" onClick={onDismiss}>
         Dismiss
       </button>

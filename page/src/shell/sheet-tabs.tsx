@@ -25,8 +25,19 @@ interface SheetTabsProps {
 }
 
 export function SheetTabs({ view, dataset, onShowSheet }: SheetTabsProps) {
+  // Arrow keys, Home and End move between tabs as in any tab list; only the
+  // selected tab is in the Tab order.
+  const moveWithKeys = (event: KeyboardEvent) => {
+    const index = TABS.findIndex((tab) => tab.view === view);
+    const next = nextTabIndex(event.key, index, TABS.length);
+    if (next === null) return;
+    event.preventDefault();
+    onShowSheet(TABS[next].view);
+    const list = event.currentTarget as HTMLElement;
+    list.querySelectorAll<HTMLElement>('[role="tab"]')[next]?.focus();
+  };
   return (
-    <div class="sheet-tabs" role="tablist" aria-label="Project sheets">
+    <div class="sheet-tabs" role="tablist" aria-label="Project sheets" onKeyDown={moveWithKeys}>
       {TABS.map((tab) => {
         const badge = badgeOf(tab.view, dataset);
         const selected = tab.view === view;
@@ -37,6 +48,7 @@ export function SheetTabs({ view, dataset, onShowSheet }: SheetTabsProps) {
             role="tab"
             class={selected ? 'sheet-tab selected' : 'sheet-tab'}
             aria-selected={selected}
+            tabIndex={selected ? 0 : -1}
             onClick={() => onShowSheet(tab.view)}
           >
             {tab.label}
@@ -46,4 +58,13 @@ export function SheetTabs({ view, dataset, onShowSheet }: SheetTabsProps) {
       })}
     </div>
   );
+}
+
+/** The tab an arrow, Home or End key leads to from `index`, wrapping at both ends; null for other keys. */
+export function nextTabIndex(key: string, index: number, count: number): number | null {
+  if (key === 'ArrowRight') return (index + 1) % count;
+  if (key === 'ArrowLeft') return (index - 1 + count) % count;
+  if (key === 'Home') return 0;
+  if (key === 'End') return count - 1;
+  return null;
 }

@@ -1,16 +1,27 @@
 // The bar at the top of the workspace.
 
+import type { ProjectCommitSummary } from '../types';
 import { Icon } from './icons';
 
-export function TopBar({ onOpenProject, onAddData }: { onOpenProject: () => void; onAddData: () => void }) {
+interface TopBarProps {
+  project: ProjectCommitSummary | null;
+  onOpenProject: () => void;
+  onAddData: () => void;
+}
+
+export function TopBar({ project, onOpenProject, onAddData }: TopBarProps) {
   return (
     <header class="top-bar">
-      <div class="save-state">
-        <span class="save-check">
-          <Icon name="check" size={13} />
-        </span>
-        Saved locally <small>• just now</small>
-      </div>
+      {project ? (
+        <div class="save-state">
+          <span class="save-check">
+            <Icon name="check" size={13} />
+          </span>
+          Saved locally
+        </div>
+      ) : (
+        <div class="save-state">Nothing saved yet</div>
+      )}
       <div class="top-actions">
         <button type="button" class="button secondary" onClick={onOpenProject}>
           Open project

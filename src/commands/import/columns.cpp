@@ -38,6 +38,13 @@ bool ColumnMapping::all_empty() const {
     return true;
 }
 
+const ColumnMapping& SourceMappings::for_path(const std::string& path) const {
+    static const ColumnMapping automatic;
+    if (by_path.empty()) return every_file;
+    auto found = by_path.find(path);
+    return found == by_path.end() ? automatic : found->second;
+}
+
 Json to_json(const DetectedMapping& detected) {
     Json out = Json::object();
     for (size_t i = 0; i < kCoreFieldCount; ++i) out[kMappingKeys[i]] = detected.headers[i];
@@ -78,6 +85,12 @@ FieldMap FieldMap::from_mapping(const std::vector<std::string>& headers, const C
                 map.positions[field] = i;
                 break;
             }
+        }
+    }
+    for (ImportField field : {ImportField::document_type, ImportField::language}) {
+        const auto index = static_cast<size_t>(field);
+        if (!mapping.named[index] && mapping.names[index].empty()) {
+            map.positions[index] = field_index(headers, alias_table()[index]);
         }
     }
     return map;

@@ -3,6 +3,7 @@
 // from the user's "Match columns" mapping.
 #include <array>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,22 @@ inline constexpr std::array<const char*, kImportFieldCount> kMappingKeys = {
 // The user's header names, one per field; empty means not mapped.
 struct ColumnMapping {
     std::array<std::string, kImportFieldCount> names;
+    // Which keys the caller named at all. Document type and language that are
+    // neither named nor given a header come from automatic recognition, so a
+    // mapping of the seven core fields keeps them.
+    std::array<bool, kImportFieldCount> named{};
     bool all_empty() const;
+};
+
+// The columns the user pointed out for a call: one mapping for every file, or
+// one per file path, where a file without its own mapping is recognised
+// automatically.
+struct SourceMappings {
+    SourceMappings(ColumnMapping every_file = {}) : every_file(std::move(every_file)) {}
+    ColumnMapping every_file;
+    std::map<std::string, ColumnMapping> by_path;
+
+    const ColumnMapping& for_path(const std::string& path) const;
 };
 
 // Header texts of the seven core fields at their positions.

@@ -7,7 +7,9 @@
 #include "commands/import/matching.h"
 #include "commands/import/records.h"
 #include "core/digest.h"
+#include "core/file_descriptor.h"
 #include "core/ids.h"
+#include "core/progress.h"
 
 namespace {
 
@@ -25,46 +27,32 @@ constexpr const char* kInsertDuplicate = R"sql(INSERT INTO import_duplicates(
                             id, import_id, source_row, title, publication_year,
                             source_title, doi, matched_on
                         ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8))sql";
+constexpr const char* kSelectSecondaryIndexes = R"sql(SELECT name, sql FROM sqlite_master
+             WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN ('papers', 'import_duplicates'))sql";
 constexpr const char* kUpdateImportCounts = R"sql(UPDATE imports SET record_count = ?1, duplicates_skipped = ?2,
                                         records_skipped = ?3
                      WHERE id = ?4)sql";
 
 // The file's digest, read again in 64 KiB chunks: what was read at commit time is what is recorded.
 Result<std::string> file_digest(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("The source file could not be reopened for saving.");
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return fail("The source file could not be reopened for saving.");
     Sha256 sha;
     std::string chunk(65536, '\0');
     for (;;) {
-        ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return fail("The source file could not be verified.");
-        }
+        if (n < 0) return fail("The source file could not be verified.");
         if (n == 0) break;
         sha.update(std::string_view(chunk.data(), static_cast<size_t>(n)));
     }
-    ::close(fd);
     return sha.hex();
-}
-
-// Runs one insert with its parameters bound in order; any failure becomes `sentence`.
-template <class... Values>
-Status run_insert(Statement& statement, const std::string& sentence, const Values&... values) {
-    int index = 0;
-    Status bound;
-    ((bound = bound ? statement.bind(++index, values) : bound), ...);
-    if (!bound) return fail(sentence);
-    auto stepped = statement.step();
-    auto reset = statement.reset();
-    if (!stepped || !reset) return fail(sentence);
-    return {};
 }
 
 // Writes one file's import row, papers and ledger rows; returns its metadata entry.
 Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std::string& path,
-                                 const ColumnMapping& mapping, const std::string& imported_at) {
+                                 const ColumnMapping& mapping, const std::string& imported_at, ProgressMeter& progress,
+                                 uint64_t bytes_before) {
     SourceFile file = TRY(SourceFile::open(path, mapping));
     const std::string import_id = new_uuid_v4();
     SourceEntry entry{file.source_format(), file.file_name(), TRY(file_digest(path)), 0, 0, 0};
@@ -72,8 +60,8 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
     {
         Statement insert_import =
             TRY(with_sentence(database.prepare(kInsertImport), "The import history could not be prepared."));
-        TRY_VOID(run_insert(insert_import, "The import history could not be prepared.", import_id, entry.file_name,
-                            entry.sha256, entry.format, imported_at));
+        TRY_VOID(with_sentence(insert_import.execute(import_id, entry.file_name, entry.sha256, entry.format, imported_at),
+                               "The import history could not be prepared."));
     }
     Statement insert_paper =
         TRY(with_sentence(database.prepare(kInsertPaper), "The project records could not be prepared for saving."));
@@ -81,56 +69,93 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
         TRY(with_sentence(database.prepare(kInsertDuplicate), "The duplicate ledger could not be prepared."));
 
     TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
+        progress.step(entry.file_name, bytes_before + file.bytes_streamed());
         if (record.title.empty()) {
             ++entry.records_skipped;
             return {};
         }
         if (auto reason = deduper.check(record.title, record.doi, record.publication_year)) {
-            TRY_VOID(run_insert(insert_duplicate, "A duplicate record could not be logged.", new_uuid_v4(), import_id,
-                                record.source_row, record.title, record.publication_year, record.source_title,
-                                normalize_doi(record.doi), *reason));
+            TRY_VOID(with_sentence(insert_duplicate.execute(new_uuid_v4(), import_id, record.source_row, record.title,
+                                                            record.publication_year, record.source_title,
+                                                            normalize_doi(record.doi), *reason),
+                                   "A duplicate record could not be logged."));
             ++entry.duplicates_skipped;
             return {};
         }
         const std::string original = record.original_fields.to_json_text();
-        TRY_VOID(run_insert(insert_paper, entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.",
-                            new_uuid_v4(), import_id, record.source_row, record.title, record.authors_raw,
-                            record.publication_year, record.source_title, normalize_doi(record.doi),
-                            normalize_issn(record.issn), record.citation_count, original, record.document_type,
-                            record.language));
+        auto inserted = insert_paper.execute(new_uuid_v4(), import_id, record.source_row, record.title, record.authors_raw,
+                                            record.publication_year, record.source_title, normalize_doi(record.doi),
+                                            normalize_issn(record.issn), record.citation_count, original,
+                                            record.document_type, record.language);
+        if (!inserted) return fail(entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.");
         ++entry.record_count;
         return {};
     }));
 
     Statement update = TRY(with_sentence(database.prepare(kUpdateImportCounts), "The import history could not be saved."));
-    TRY_VOID(run_insert(update, "The import history could not be saved.", entry.record_count, entry.duplicates_skipped,
-                        entry.records_skipped, import_id));
+    TRY_VOID(with_sentence(update.execute(entry.record_count, entry.duplicates_skipped, entry.records_skipped, import_id),
+                           "The import history could not be saved."));
     return entry;
+}
+
+// The definitions of the secondary indexes on the tables a commit fills, which
+// are dropped: building an index once over all rows is several times faster
+// than growing it row by row, and make_indexes brings back the same schema.
+Result<std::vector<std::string>> drop_indexes(Database& database) {
+    constexpr const char* sentence = "The project database could not be prepared.";
+    std::vector<std::pair<std::string, std::string>> indexes;
+    {
+        Statement select = TRY(with_sentence(database.prepare(kSelectSecondaryIndexes), sentence));
+        while (TRY(with_sentence(select.step(), sentence))) {
+            std::string name = TRY(with_sentence(select.column_text(0), sentence));
+            indexes.emplace_back(std::move(name), TRY(with_sentence(select.column_text(1), sentence)));
+        }
+    }
+    std::vector<std::string> definitions;
+    for (auto& [name, definition] : indexes) {
+        TRY_VOID(with_sentence(database.execute("DROP INDEX \"" + name + "\""), sentence));
+        definitions.push_back(std::move(definition));
+    }
+    return definitions;
+}
+
+Status make_indexes(Database& database, const std::vector<std::string>& definitions) {
+    for (const std::string& definition : definitions) {
+        TRY_VOID(with_sentence(database.execute(definition), "The project could not be saved safely."));
+    }
+    return {};
 }
 
 }  // namespace
 
 Result<WrittenSources> write_sources(Database& database, const std::vector<std::string>& source_paths,
-                                     const ColumnMapping& mapping, const std::string& imported_at) {
+                                     const SourceMappings& mappings, const std::string& imported_at) {
     Transaction transaction =
         TRY(with_sentence(Transaction::begin(database), "Vantrel could not begin saving the project safely."));
+    // The database is new and empty, so its indexes are made after the rows.
+    const std::vector<std::string> indexes = TRY(drop_indexes(database));
     Deduper deduper;
     Sha256 combined;
     WrittenSources written;
+    ProgressMeter progress(sources_size(source_paths));
+    uint64_t bytes_before = 0;
     for (const auto& path : source_paths) {
-        SourceEntry entry = TRY(write_source(database, deduper, path, mapping, imported_at));
+        SourceEntry entry =
+            TRY(write_source(database, deduper, path, mappings.for_path(path), imported_at, progress, bytes_before));
+        bytes_before += sources_size({path});
         combined.update(entry.sha256);
         written.sources.push_back(std::move(entry));
     }
+    TRY_VOID(make_indexes(database, indexes));
     TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
     written.combined_sha256 = combined.hex();
     return written;
 }
 
 Result<ProjectCommitSummary> commit_files(const std::string& project_path, const std::vector<std::string>& source_paths,
-                                          const ColumnMapping& mapping) {
+                                          const SourceMappings& mappings) {
     return create_project(project_path, source_paths.size(), [&](Database& database, const std::string& imported_at) {
-        return write_sources(database, source_paths, mapping, imported_at);
+        return write_sources(database, source_paths, mappings, imported_at);
     });
 }
 
@@ -139,6 +164,6 @@ Result<ProjectCommitSummary> commit_import(const std::string& source_path, const
 }
 
 Result<ProjectCommitSummary> commit_import_many(const std::vector<std::string>& source_paths,
-                                                const std::string& project_path, const ColumnMapping& mapping) {
-    return commit_files(project_path, source_paths, mapping);
+                                                const std::string& project_path, const SourceMappings& mappings) {
+    return commit_files(project_path, source_paths, mappings);
 }

@@ -1,22 +1,22 @@
 #pragma once
 // Saving an import as a new project: every file read again with the same
-// mapping, one import row per file with its digest, one paper per kept record
+// mappings, one import row per file with its digest, one paper per kept record
 // and one ledger row per duplicate, all in one transaction.
 #include <string>
 #include <vector>
 
 #include "commands/import/columns.h"
-#include "commands/project/folders.h"
+#include "commands/project/create.h"
 #include "core/result.h"
 
 // Writes every source file into the new project's database in one transaction
 // (the step of project creation that fills it).
 Result<WrittenSources> write_sources(Database& database, const std::vector<std::string>& source_paths,
-                                     const ColumnMapping& mapping, const std::string& imported_at);
+                                     const SourceMappings& mappings, const std::string& imported_at);
 
 Result<ProjectCommitSummary> commit_files(const std::string& project_path, const std::vector<std::string>& source_paths,
-                                          const ColumnMapping& mapping);
+                                          const SourceMappings& mappings);
 
 Result<ProjectCommitSummary> commit_import(const std::string& source_path, const std::string& project_path);
 Result<ProjectCommitSummary> commit_import_many(const std::vector<std::string>& source_paths,
-                                                const std::string& project_path, const ColumnMapping& mapping);
+                                                const std::string& project_path, const SourceMappings& mappings);

@@ -5,6 +5,7 @@
 
 #include "commands/import/dedup.h"
 #include "commands/import/records.h"
+#include "core/progress.h"
 
 namespace {
 
@@ -89,9 +90,14 @@ ImportPreview combined_preview(const std::vector<std::string>& paths, const std:
     p.years = std::move(tally.years);
     p.issues = issues_of(tally);
     p.papers = std::move(tally.papers);
+    // A journal counts as matched once, whichever of its ISSN spellings matched;
+    // the pairs come ordered by title, so one title's rows are together.
+    const std::string* last_matched = nullptr;
     for (const auto& [pair, papers] : tally.journal_pairs) {
         p.journals.push_back(match_journal(pair.first, pair.second, papers));
-        if (p.journals.back().matched_by != "Unmatched") ++p.matched_journals;
+        if (p.journals.back().matched_by == "Unmatched" || (last_matched && *last_matched == pair.first)) continue;
+        ++p.matched_journals;
+        last_matched = &pair.first;
     }
     return p;
 }
@@ -173,15 +179,18 @@ Json to_json(const MultiImportPreview& m) {
     return out;
 }
 
-Result<MultiImportPreview> scan_sources(const std::vector<std::string>& paths, const ColumnMapping& mapping) {
+Result<MultiImportPreview> scan_sources(const std::vector<std::string>& paths, const SourceMappings& mappings) {
     if (paths.empty()) return fail("Choose at least one source file to import.");
     Deduper deduper;
     Tally tally;
     std::vector<SourceFileSummary> files;
+    ProgressMeter progress(sources_size(paths));
+    uint64_t bytes_before = 0;
     for (const auto& path : paths) {
-        SourceFile file = TRY(SourceFile::open(path, mapping));
+        SourceFile file = TRY(SourceFile::open(path, mappings.for_path(path)));
         SourceFileSummary summary{file.file_name(), file.source_format(), 0, 0, 0};
         TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
+            progress.step(summary.file_name, bytes_before + file.bytes_streamed());
             ++summary.total_records;
             ++tally.total;
             if (record.column_fit == ColumnFit::fewer) ++tally.incomplete;
@@ -204,6 +213,7 @@ Result<MultiImportPreview> scan_sources(const std::vector<std::string>& paths, c
             return {};
         }));
         tally.max_mapped_fields = std::max(tally.max_mapped_fields, file.mapped_fields());
+        bytes_before += file.file_size();
         files.push_back(std::move(summary));
     }
     if (tally.total == 0) return fail("The selected files contain no research records.");
@@ -221,6 +231,6 @@ Result<ImportPreview> inspect_import(const std::string& path) {
     return std::move(preview.combined);
 }
 
-Result<MultiImportPreview> inspect_import_many(const std::vector<std::string>& paths, const ColumnMapping& mapping) {
-    return scan_sources(paths, mapping);
+Result<MultiImportPreview> inspect_import_many(const std::vector<std::string>& paths, const SourceMappings& mappings) {
+    return scan_sources(paths, mappings);
 }

@@ -77,7 +77,7 @@ Json to_json(const SourceFileSummary& summary);
 Json to_json(const DuplicateSample& sample);
 Json to_json(const MultiImportPreview& preview);
 
-Result<MultiImportPreview> scan_sources(const std::vector<std::string>& paths, const ColumnMapping& mapping);
+Result<MultiImportPreview> scan_sources(const std::vector<std::string>& paths, const SourceMappings& mappings);
 
 Result<ImportPreview> inspect_import(const std::string& path);
-Result<MultiImportPreview> inspect_import_many(const std::vector<std::string>& paths, const ColumnMapping& mapping);
+Result<MultiImportPreview> inspect_import_many(const std::vector<std::string>& paths, const SourceMappings& mappings);

@@ -3,9 +3,17 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #include "core/text.h"
-#include "host/title_matching.h"
+
+Result<uint8_t> get_title_matching() { return title_matching_level(); }
+
+Result<uint8_t> set_title_matching(uint8_t level) {
+    if (level > 2) return fail("Unknown title matching level.");
+    TITLE_MATCHING.store(level, std::memory_order_relaxed);
+    return level;
+}
 
 namespace {
 
@@ -98,6 +106,18 @@ void index_key(RankingIndex::Positions& map, std::string key, uint32_t position)
     if (!key.empty()) map.try_emplace(std::move(key), position);
 }
 
+// Sources sharing a title are told apart by nothing a paper carries, so
+// neither of them is matched by title.
+void index_scopus_sources(RankingIndex::Positions& by_title, std::span<const ScopusSource> sources, uint8_t level) {
+    by_title.reserve(sources.size());
+    for (uint32_t i = 0; i < sources.size(); ++i) {
+        const ScopusSource& source = sources[i];
+        if (source.ambiguous) continue;
+        std::string_view title = trim(source.title).empty() ? source.normalized_title : source.title;
+        index_key(by_title, normalize_title_at(title, level), i);
+    }
+}
+
 struct IndexCache {
     std::shared_mutex lock;
     std::map<uint8_t, std::shared_ptr<const RankingIndex>> by_level;
@@ -151,6 +171,9 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
     RankingIndex index;
     index.level = level;
     index.lists = lists;
+    // The Scopus sources are the largest list: their keys are made on a second
+    // thread while this one indexes the other lists into other members.
+    std::thread sources([&] { index_scopus_sources(index.scopus_by_title, lists.scopus_sources, level); });
 
     index.abdc_by_issn.reserve(lists.abdc.size() * 2);
     index.abdc_by_title.reserve(lists.abdc.size());
@@ -175,21 +198,12 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
         if (!key.empty()) index.ft50_titles.insert(std::move(key));
     }
 
-    index.scopus_issn_by_title.reserve(lists.scopus.size());
-    for (const ScopusIssnMember& member : lists.scopus) {
+    index.scopus_issn_by_title.reserve(lists.scopus_issn.size());
+    for (const ScopusIssnMember& member : lists.scopus_issn) {
         std::string key = normalize_title_at(member.title, level);
         if (!key.empty()) index.scopus_issn_by_title.insert_or_assign(std::move(key), member.issn);
     }
-
-    // Sources sharing a title are told apart by nothing a paper carries, so
-    // neither of them is matched by title.
-    index.scopus_by_title.reserve(lists.scopus_sources.size());
-    for (uint32_t i = 0; i < lists.scopus_sources.size(); ++i) {
-        const ScopusSource& source = lists.scopus_sources[i];
-        if (source.ambiguous) continue;
-        std::string_view title = trim(source.title).empty() ? source.normalized_title : source.title;
-        index_key(index.scopus_by_title, normalize_title_at(title, level), i);
-    }
+    sources.join();
     return index;
 }
 

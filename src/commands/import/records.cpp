@@ -255,7 +255,28 @@ struct SourceFile::Pending {
     std::vector<SourceRow> rows;      // workbook
     std::filesystem::path path;       // tagged: read again, in chunks, as it is streamed
     std::optional<FileText> bibtex;   // BibTeX: read whole, its entries parsed as they are streamed
+
+    // How far streaming has got: the bytes read by the tagged reader, or the
+    // rows or entries handed on out of how many there are (entries estimated
+    // by their "@" signs).
+    uint64_t bytes_read = 0;
+    uint64_t items_done = 0;
+    uint64_t items_expected = 0;
 };
+
+uint64_t SourceFile::bytes_streamed() const {
+    if (!pending_) return file_size_;
+    const Pending& pending = *pending_;
+    switch (pending.kind) {
+        case Pending::Kind::delimited: return pending.reader->bytes_consumed();
+        case Pending::Kind::tagged: return pending.bytes_read;
+        case Pending::Kind::workbook:
+        case Pending::Kind::bibtex:
+            if (pending.items_expected == 0) return 0;
+            return file_size_ * std::min(pending.items_done, pending.items_expected) / pending.items_expected;
+    }
+    return 0;
+}
 
 SourceFile::SourceFile(SourceFile&&) noexcept = default;
 SourceFile& SourceFile::operator=(SourceFile&&) noexcept = default;
@@ -268,6 +289,8 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
     }
     SourceFile file;
     file.file_name_ = display_name(path);
+    file.file_size_ = std::filesystem::file_size(path, ec);
+    if (ec) file.file_size_ = 0;
     file.pending_ = std::make_unique<Pending>();
     Pending& pending = *file.pending_;
 
@@ -279,6 +302,7 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
         bool any = false;
         for_each_bibtex_entry(pending.bibtex->text(), [&](BibEntry&&) { return !(any = true); });
         if (!any) return fail(file.file_name_ + " contains no readable BibTeX entries.");
+        pending.items_expected = std::count(pending.bibtex->text().begin(), pending.bibtex->text().end(), '@');
         file.source_format_ = "BibTeX";
         return file;
     }
@@ -299,6 +323,7 @@ Result<SourceFile> SourceFile::open(const std::filesystem::path& path, const Col
         SourceTable table = TRY(read_workbook(path));
         headers = std::move(table.headers);
         pending.rows = std::move(table.rows);
+        pending.items_expected = pending.rows.size();
         file.source_format_ = "Excel workbook";
     } else {
         pending.kind = Pending::Kind::delimited;
@@ -337,18 +362,23 @@ Status SourceFile::for_each_record(const RecordSink& sink) {
         }
         case Pending::Kind::workbook:
             for (auto& row : pending.rows) {
+                ++pending.items_done;
                 TRY_VOID(sink(extract_row(std::move(row.cells), row.number, pending.map, pending.header)));
             }
             break;
         case Pending::Kind::tagged:
-            TRY_VOID(for_each_tagged_entry_in_file(pending.path, [&](TaggedEntry&& entry) {
-                status = sink(record_from_tagged(std::move(entry)));
-                return status.has_value();
-            }));
+            TRY_VOID(for_each_tagged_entry_in_file(
+                pending.path,
+                [&](TaggedEntry&& entry) {
+                    status = sink(record_from_tagged(std::move(entry)));
+                    return status.has_value();
+                },
+                &pending.bytes_read));
             break;
         case Pending::Kind::bibtex: {
             std::set<std::string> names;
             for_each_bibtex_entry(pending.bibtex->text(), [&](BibEntry&& entry) {
+                ++pending.items_done;
                 for (const auto& field : entry.fields) names.insert(field.first);
                 status = sink(record_from_bibtex(std::move(entry)));
                 return status.has_value();
@@ -359,6 +389,16 @@ Status SourceFile::for_each_record(const RecordSink& sink) {
     }
     pending_.reset();  // a source is streamed once
     return status;
+}
+
+uint64_t sources_size(const std::vector<std::string>& paths) {
+    uint64_t total = 0;
+    for (const auto& path : paths) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (!ec) total += size;
+    }
+    return total;
 }
 
 Result<ParsedFile> parse_source_file_mapped(const std::filesystem::path& path, const ColumnMapping& mapping) {

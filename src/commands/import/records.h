@@ -81,6 +81,11 @@ public:
     // (a damaged row, or the sink's own).
     Status for_each_record(const RecordSink& sink);
 
+    // The size of the file, and about how many of its bytes the records
+    // streamed so far came from (for progress reports).
+    uint64_t file_size() const { return file_size_; }
+    uint64_t bytes_streamed() const;
+
     SourceFile(SourceFile&&) noexcept;
     SourceFile& operator=(SourceFile&&) noexcept;
     ~SourceFile();
@@ -92,8 +97,12 @@ private:
     std::string file_name_;
     std::string source_format_;
     size_t mapped_fields_ = 0;
+    uint64_t file_size_ = 0;
     std::unique_ptr<Pending> pending_;
 };
+
+// The bytes of all the files, as the total of their progress; unreadable ones count 0.
+uint64_t sources_size(const std::vector<std::string>& paths);
 
 // Reads a whole file into records.
 Result<ParsedFile> parse_source_file_mapped(const std::filesystem::path& path, const ColumnMapping& mapping);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 // Begin and end of each embedded text (reference_data.S). Every text is
 // followed by 64 zero bytes, so the parser reads it in place without a copy.
@@ -51,7 +53,9 @@ Result<std::optional<std::string>> read_optional_text(Value v, const Place& at, 
     json_type type;
     if (v.type().get(type)) return std::unexpected(at.mistyped(key, "text or null"));
     if (type == json_type::null) return std::nullopt;
-    return TRY(read_text(v, at, "None"));
+    std::string_view text;
+    if (v.get_string().get(text)) return std::unexpected(at.mistyped(key, "text or null"));
+    return std::string(text);
 }
 
 Result<std::optional<double>> read_optional_number(Value v, const Place& at, std::string_view key) {
@@ -304,7 +308,7 @@ const std::vector<ScopusSource>& SCOPUS_SOURCES() {
     return list;
 }
 
-const ScopusIssnTable& SCOPUS() {
+const ScopusIssnTable& SCOPUS_ISSN() {
     static const auto table =
         loaded_or_stop(parse_scopus_issn(embedded_text("scopus_issn.json")), "scopus_issn.json");
     return table;
@@ -316,5 +320,16 @@ const std::vector<std::string>& FT50_TITLES() {
 }
 
 ReferenceLists bundled_reference_lists() {
-    return {ABDC(), ABS(), SCOPUS_SOURCES(), SCOPUS(), FT50_TITLES()};
+    // The first call loads the largest list on a second thread while this one
+    // loads the other four.
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        std::thread sources([] { SCOPUS_SOURCES(); });
+        ABDC();
+        ABS();
+        SCOPUS_ISSN();
+        FT50_TITLES();
+        sources.join();
+    });
+    return {ABDC(), ABS(), SCOPUS_SOURCES(), SCOPUS_ISSN(), FT50_TITLES()};
 }

@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "core/atomic_file.h"
-#include "core/ids.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +23,9 @@ fs::path resolved_destination(const std::string& path) {
 // half-written file in place of the one the user had.
 Status save_file(const std::string& path, std::initializer_list<std::string_view> pieces) {
     fs::path destination = resolved_destination(path);
-    fs::path temporary = destination;
-    temporary += ".saving-" + new_uuid_v4();
-    AtomicFile file = TRY(AtomicFile::create(destination, temporary, AtomicFile::Existing::replace));
+    fs::path temporary_prefix = destination;
+    temporary_prefix += ".saving";
+    AtomicFile file = TRY(AtomicFile::create(destination, temporary_prefix, AtomicFile::Existing::replace));
     for (std::string_view piece : pieces) TRY_VOID(file.write(piece));
     TRY_VOID(file.finish());
     return file.move_into_place();

@@ -1,6 +1,10 @@
 #include "commands/project/recent.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -9,6 +13,7 @@
 #include "commands/system/status.h"
 #include "core/atomic_file.h"
 #include "core/clock.h"
+#include "core/file_descriptor.h"
 #include "core/read_file.h"
 #include "core/text.h"
 
@@ -70,19 +75,40 @@ Result<RecentList> read_registry(const fs::path& path) {
     return list;
 }
 
-// Written through recent-projects.json.tmp and a rename, so that a crash
-// leaves either the old list or the new one.
-Status write_registry(const fs::path& path, const RecentList& list) {
+Status make_data_folder(const fs::path& registry) {
     std::error_code error;
-    fs::create_directories(path.parent_path(), error);
+    fs::create_directories(registry.parent_path(), error);
     if (error) return fail("Vantrel could not create its local settings folder.");
+    return {};
+}
+
+// An exclusive advisory lock on recent-projects.json.lock beside the registry,
+// held until the descriptor is closed. Holding it across read, change and
+// write means two processes (the window and a `call`) changing the list at the
+// same time each see the other's entry instead of writing over it.
+Result<FileDescriptor> lock_registry(const fs::path& registry) {
+    TRY_VOID(make_data_folder(registry));
+    fs::path lock_path = fs::path(registry).replace_extension("json.lock");
+    FileDescriptor lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!lock) return fail("The recent-project list could not be saved.");
+    while (::flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return fail("The recent-project list could not be saved.");
+    }
+    return lock;
+}
+
+// Written through a temporary sibling (recent-projects.json.tmp-XXXXXX) and a
+// rename, so that a crash leaves either the old list or the new one.
+Status write_registry(const fs::path& path, const RecentList& list) {
+    TRY_VOID(make_data_folder(path));
     Json array = Json::array();
     for (const RecentProject& entry : list) array.push_back(to_json(entry));
     std::string text = array.dump(2, ' ', false, Json::error_handler_t::replace);
 
-    fs::path temporary = fs::path(path).replace_extension("json.tmp");
+    fs::path temporary_prefix = fs::path(path).replace_extension("json.tmp");
     constexpr std::string_view kNotSaved = "The recent-project list could not be saved.";
-    AtomicFile file = TRY(with_sentence(AtomicFile::create(path, temporary, AtomicFile::Existing::replace), kNotSaved));
+    AtomicFile file =
+        TRY(with_sentence(AtomicFile::create(path, temporary_prefix, AtomicFile::Existing::replace), kNotSaved));
     TRY_VOID(with_sentence(file.write(text), kNotSaved));
     TRY_VOID(with_sentence(file.finish(), kNotSaved));
     return with_sentence(file.move_into_place(), "The recent-project list could not be updated safely.");
@@ -129,6 +155,7 @@ Result<RecentList> register_recent_project(const std::string& project_path) {
     }
     ProjectIdentity identity = TRY(read_project_identity(project_path));
     std::string path = stored_path(project_path);
+    FileDescriptor lock = TRY(lock_registry(registry));
     RecentList list = TRY(read_registry(registry));
     std::erase_if(list, [&](const RecentProject& entry) {
         return entry.project_id == identity.project_id || entry.project_path == path;
@@ -140,6 +167,7 @@ Result<RecentList> register_recent_project(const std::string& project_path) {
 
 Result<RecentList> forget_recent_project(const std::string& project_path) {
     fs::path registry = TRY(registry_path());
+    FileDescriptor lock = TRY(lock_registry(registry));
     RecentList list = TRY(read_registry(registry));
     std::erase_if(list, [&](const RecentProject& entry) { return entry.project_path == project_path; });
     TRY_VOID(write_registry(registry, list));

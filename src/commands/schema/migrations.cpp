@@ -96,6 +96,13 @@ CREATE TABLE IF NOT EXISTS prisma_report (
     updated_at TEXT NOT NULL
 );)sql",
 };
+// Indexes that only make reading faster (the journal overview groups papers by
+// source title and ISSN). They belong to no numbered step, so a project keeps
+// the version number that older builds know and still opens there; migrate
+// adds them wherever they are missing, new projects included.
+constexpr std::string_view kSpeedIndexes = R"sql(CREATE INDEX IF NOT EXISTS idx_papers_source_title_issn
+    ON papers(source_title, issn);)sql";
+
 constexpr std::string_view kReadVersion = "SELECT MAX(version) FROM schema_migrations";
 constexpr std::string_view kRecordStep = "INSERT INTO schema_migrations(version, applied_at) VALUES (?1, ?2)";
 
@@ -145,5 +152,8 @@ Result<int64_t> migrate(Database& database) {
     for (int64_t version = 1; version <= kLatestSchemaVersion; ++version) {
         if (version > current) TRY_VOID(apply_step(database, version, applied_at));
     }
+    // A project that cannot be written (on read-only media) still opens, only
+    // without the speed it would gain.
+    (void)database.execute(kSpeedIndexes);
     return current_version(database);
 }

@@ -15,4 +15,5 @@ Result<int64_t> current_version(Database& database);
 // Applies every step above the current version, each in its own transaction,
 // and returns the version reached. A database written by a newer release is
 // refused and left untouched; a failing step keeps the steps committed before it.
+// Afterwards it adds the indexes kept only for speed where they are missing.
 Result<int64_t> migrate(Database& database);

@@ -46,6 +46,7 @@ bool DelimitedReader::fill() {
         }
         if (n == 0) eof_ = true;
         len_ += static_cast<size_t>(n);
+        bytes_read_ += static_cast<uint64_t>(n);
         return true;
     }
 }

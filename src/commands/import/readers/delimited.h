@@ -26,6 +26,9 @@ public:
     // Reads the next record into `fields` (reusing its strings).
     Next next(std::vector<std::string>& fields);
 
+    // The bytes of the file that the records read so far took up.
+    uint64_t bytes_consumed() const { return bytes_read_ - (len_ - pos_); }
+
 private:
     bool fill();  // reads more bytes; false on a read error
     // Parses one record from buf_[pos_..]; false when the buffer ends before the record does.
@@ -37,6 +40,7 @@ private:
     size_t pos_ = 0;
     size_t len_ = 0;
     bool eof_ = false;
+    uint64_t bytes_read_ = 0;
 };
 
 Result<SourceTable> read_delimited(const std::filesystem::path& path, char delimiter);

@@ -178,9 +178,13 @@ void for_each_tagged_entry(std::string_view text, const std::function<bool(Tagge
     for_each_line(text, [&](std::string_view line) { return parser.line(line); });
 }
 
-Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry) {
+Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
+                                     uint64_t* bytes_read) {
     TaggedParser parser(on_entry);
-    if (!for_each_file_line(path, [&](std::string_view line) { return parser.line(line); })) {
+    if (!for_each_file_line(path, [&](std::string_view line) {
+            if (bytes_read) *bytes_read += line.size() + 1;
+            return parser.line(line);
+        })) {
         return fail(display_name(path) + " could not be read.");
     }
     return {};

@@ -18,7 +18,9 @@ Result<std::vector<TaggedEntry>> parse_wos_tagged(const std::filesystem::path& p
 void for_each_tagged_entry(std::string_view text, const std::function<bool(TaggedEntry&&)>& on_entry);
 
 // The same over a file read in chunks; fails only when the file cannot be read.
-Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry);
+// `bytes_read`, when given, counts the bytes of the lines read so far.
+Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
+                                     uint64_t* bytes_read = nullptr);
 
 // The failure of a tagged file without a titled record.
 Failure no_tagged_records(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,17 @@ bool fits_unsigned(const Json& value, uint64_t max) {
 
 uint64_t as_unsigned(const Json& value) {
     return value.is_number_unsigned() ? value.get<uint64_t>() : static_cast<uint64_t>(value.get<int64_t>());
+}
+
+std::optional<int32_t> as_int32(const Json& value) {
+    if (value.is_number_unsigned()) {
+        uint64_t v = value.get<uint64_t>();
+        if (std::in_range<int32_t>(v)) return static_cast<int32_t>(v);
+    } else if (value.is_number_integer()) {
+        int64_t v = value.get<int64_t>();
+        if (std::in_range<int32_t>(v)) return static_cast<int32_t>(v);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -166,4 +178,82 @@ SourceMappings Arguments::mapping(std::string_view key) {
     SourceMappings mappings;
     for (const auto& [path, object] : v->items()) mappings.by_path.emplace(path, column_mapping(key, object));
     return mappings;
+// A required text field of one criterion object.
+std::optional<std::string> Arguments::rule_text(std::string_view key, const Json& criterion, std::string_view name,
+                                                std::string_view field) {
+    auto it = criterion.find(field);
+    if (it == criterion.end()) {
+        reject(key, "missing `" + std::string(field) + "` in `" + std::string(name) + "`");
+        return std::nullopt;
+    }
+    if (!it->is_string()) {
+        reject(key, "expected text for `" + std::string(name) + "." + std::string(field) + "`");
+        return std::nullopt;
+    }
+    return it->get<std::string>();
+}
+
+// A list of texts that may be left out but, when given, must be an array of strings.
+bool Arguments::rule_texts(std::string_view key, const Json& rule, std::string_view field, std::vector<std::string>& out) {
+    auto it = rule.find(field);
+    if (it == rule.end()) return true;
+    bool all_text = it->is_array() && std::ranges::all_of(*it, [](const Json& item) { return item.is_string(); });
+    if (!all_text) {
+        reject(key, "expected an array of strings for `" + std::string(field) + "`");
+        return false;
+    }
+    for (const auto& item : *it) out.push_back(item.get<std::string>());
+    return true;
+}
+
+// Every key of a rule may be left out and unknown keys are ignored; the
+// criteria and the year bounds may also be null, the other keys may not.
+QualityRule Arguments::rule(std::string_view key) {
+    QualityRule rule;
+    const Json* v = find(key, false);
+    if (!v) return rule;
+    if (!v->is_object()) { reject(key, "expected a quality rule object"); return rule; }
+
+    // A criterion: absent or null means none; otherwise an object with its required texts.
+    auto criterion = [&](std::string_view name) -> const Json* {
+        auto it = v->find(name);
+        if (it == v->end() || it->is_null()) return nullptr;
+        if (it->is_object()) return &*it;
+        reject(key, "expected an object or null for `" + std::string(name) + "`");
+        return nullptr;
+    };
+    const Json* abdc = criterion("abdc");
+    if (abdc) {
+        auto edition = rule_text(key, *abdc, "abdc", "edition");
+        auto min_grade = edition ? rule_text(key, *abdc, "abdc", "minGrade") : std::nullopt;
+        if (min_grade) rule.abdc = AbdcCriterion{std::move(*edition), std::move(*min_grade)};
+    }
+    const Json* abs = error_ ? nullptr : criterion("abs");
+    if (abs) {
+        if (auto min_grade = rule_text(key, *abs, "abs", "minGrade")) rule.abs = AbsCriterion{std::move(*min_grade)};
+    }
+    const Json* scopus = error_ ? nullptr : criterion("scopus");
+    if (scopus) {
+        if (auto min_quartile = rule_text(key, *scopus, "scopus", "minQuartile")) {
+            rule.scopus = ScopusCriterion{std::move(*min_quartile)};
+        }
+    }
+    if (error_) return rule;
+    if (auto it = v->find("ft50"); it != v->end()) {
+        if (!it->is_boolean()) { reject(key, "expected true or false for `ft50`"); return rule; }
+        rule.ft50 = it->get<bool>();
+    }
+    for (auto [name, bound] : {std::pair{"yearFrom", &rule.year_from}, std::pair{"yearTo", &rule.year_to}}) {
+        auto it = v->find(name);
+        if (it == v->end() || it->is_null()) continue;
+        std::optional<int32_t> year = as_int32(*it);
+        if (!year) {
+            reject(key, "expected a 32-bit integer or null for `" + std::string(name) + "`");
+            return rule;
+        }
+        *bound = year;
+    }
+    if (!rule_texts(key, *v, "documentTypes", rule.document_types)) return rule;
+    rule_texts(key, *v, "languages", rule.languages);
+    return rule;
 }

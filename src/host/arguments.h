@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/import/columns.h"
+#include "commands/screening/rule.h"
 #include "core/json.h"
 #include "core/result.h"
 
@@ -58,6 +59,7 @@ public:
     std::vector<FileFilter> file_filters(std::string_view key);
     // One mapping for every file, or an object of mappings keyed by file path.
     SourceMappings mapping(std::string_view key);
+    QualityRule rule(std::string_view key);
 
     // The decoding error, once an argument was missing or mistyped.
     const std::optional<std::string>& error() const { return error_; }
@@ -80,6 +82,10 @@ private:
     const Json* find(std::string_view key, bool optional);
     void reject(std::string_view key, std::string_view why);
     ColumnMapping column_mapping(std::string_view key, const Json& object);
+    // The parts of a rule object; each records the error and returns nothing on bad input.
+    std::optional<std::string> rule_text(std::string_view key, const Json& criterion, std::string_view name,
+                                         std::string_view field);
+    bool rule_texts(std::string_view key, const Json& rule, std::string_view field, std::vector<std::string>& out);
 
     const Json& object_;
     std::string command_;

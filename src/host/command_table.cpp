@@ -22,6 +22,7 @@ const CommandTable& command_table() {
         add_import_commands(t);
         add_project_commands(t);
         add_summary_commands(t);
+        add_screening_commands(t);
         return t;
     }();
     return table;

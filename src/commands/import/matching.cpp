@@ -106,6 +106,17 @@ void index_key(RankingIndex::Positions& map, std::string key, uint32_t position)
     if (!key.empty()) map.try_emplace(std::move(key), position);
 }
 
+// As index_key, and a row that finds its key owned by an earlier row is noted
+// among that key's later rows (once, though its two ISSNs may be equal).
+void index_abdc_key(RankingIndex::Positions& map, std::unordered_map<std::string, std::vector<uint32_t>>& later,
+                    std::string key, uint32_t position) {
+    if (key.empty()) return;
+    auto [owner, inserted] = map.try_emplace(key, position);
+    if (inserted || owner->second == position) return;
+    std::vector<uint32_t>& rows = later[std::move(key)];
+    if (rows.empty() || rows.back() != position) rows.push_back(position);
+}
+
 // Sources sharing a title are told apart by nothing a paper carries, so
 // neither of them is matched by title.
 void index_scopus_sources(RankingIndex::Positions& by_title, std::span<const ScopusSource> sources, uint8_t level) {
@@ -179,9 +190,9 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
     index.abdc_by_title.reserve(lists.abdc.size());
     for (uint32_t i = 0; i < lists.abdc.size(); ++i) {
         const AbdcEntry& row = lists.abdc[i];
-        index_key(index.abdc_by_issn, normalize_issn(row.issn), i);
-        index_key(index.abdc_by_issn, normalize_issn(row.issn2), i);
-        index_key(index.abdc_by_title, normalize_title_at(row.title, level), i);
+        index_abdc_key(index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn), i);
+        index_abdc_key(index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn2), i);
+        index_abdc_key(index.abdc_by_title, index.abdc_later_by_title, normalize_title_at(row.title, level), i);
     }
 
     index.abs_by_issn.reserve(lists.abs.size() * 2);

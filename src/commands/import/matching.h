@@ -67,6 +67,12 @@ struct RankingIndex {
 
     Positions abdc_by_issn;    // ISSN key of an ABDC issn or issn2
     Positions abdc_by_title;
+    // The later ABDC rows that share a key with the row owning it, in list
+    // order. A journal split over two rows (renamed, or listed again) keeps
+    // the ratings of some editions in a later row; screening looks there for
+    // the rule's edition. Matching itself only ever reports the owning row.
+    std::unordered_map<std::string, std::vector<uint32_t>> abdc_later_by_issn;
+    std::unordered_map<std::string, std::vector<uint32_t>> abdc_later_by_title;
     Positions abs_by_issn;     // ISSN key of an ABS issn or eissn
     Positions abs_by_title;
     std::unordered_set<std::string> ft50_titles;

@@ -1,0 +1,84 @@
+#pragma once
+// Small projects for the screening tests: a project folder whose database
+// holds exactly the papers a test lists, with NULLs where a field is left out.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/schema/migrations.h"
+#include "core/sqlite.h"
+#include "host/command_table.h"
+
+struct TestPaper {
+    std::string title;
+    std::optional<std::string> source_title = std::nullopt;
+    std::optional<std::string> issn = std::nullopt;
+    std::optional<int64_t> year = std::nullopt;
+    std::optional<std::string> document_type = std::nullopt;
+    std::optional<std::string> language = std::nullopt;
+    std::optional<std::string> authors = std::nullopt;
+    std::optional<int64_t> citations = std::nullopt;
+    std::optional<std::string> doi = std::nullopt;
+};
+
+// Creates `folder` with a migrated dataset.db in write-ahead-log mode holding `papers` in order (their
+// row ids follow that order).
+inline std::string make_screening_project(const std::filesystem::path& folder, const std::vector<TestPaper>& papers) {
+    std::filesystem::create_directories(folder);
+    Database database = *Database::open(folder / "dataset.db");
+    EXPECT_TRUE(database.execute("PRAGMA journal_mode = WAL"));  // as the commit leaves a project
+    EXPECT_TRUE(migrate(database));
+    EXPECT_TRUE(database.execute("BEGIN"));
+    EXPECT_TRUE(database.execute(
+        "INSERT INTO imports(id, source_file_name, source_sha256, source_format, imported_at, record_count) "
+        "VALUES ('import', 'test.csv', '', 'CSV', '2026-01-01T00:00:00+00:00', 0)"));
+    Statement insert = *database.prepare(
+        "INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year, source_title, doi, issn, "
+        "citation_count, original_record_json, document_type, language) "
+        "VALUES (?1, 'import', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, '{}', ?10, ?11)");
+    int row = 0;
+    for (const TestPaper& p : papers) {
+        ++row;
+        EXPECT_TRUE(insert.bind(1, "paper-" + std::to_string(row)));
+        EXPECT_TRUE(insert.bind(2, row));
+        EXPECT_TRUE(insert.bind(3, p.title));
+        EXPECT_TRUE(insert.bind(4, p.authors));
+        EXPECT_TRUE(insert.bind(5, p.year));
+        EXPECT_TRUE(insert.bind(6, p.source_title));
+        EXPECT_TRUE(insert.bind(7, p.doi));
+        EXPECT_TRUE(insert.bind(8, p.issn));
+        EXPECT_TRUE(insert.bind(9, p.citations));
+        EXPECT_TRUE(insert.bind(10, p.document_type));
+        EXPECT_TRUE(insert.bind(11, p.language));
+        EXPECT_TRUE(insert.step());
+        EXPECT_TRUE(insert.reset());
+    }
+    EXPECT_TRUE(database.execute("COMMIT"));
+    return folder.string();
+}
+
+inline Reply call_command(const std::string& name, const Json& args) { return command_table().dispatch(name, args); }
+
+// Rows of a query as text ("NULL" for NULL), read without going through the program.
+inline std::vector<std::vector<std::string>> query_rows(const std::filesystem::path& database, const std::string& sql) {
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(database.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr);
+    std::vector<std::vector<std::string>> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            auto text = sqlite3_column_text(statement, i);
+            row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return rows;
+}

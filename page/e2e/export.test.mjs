@@ -6,7 +6,6 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { skipWithout } from './core-commands.mjs';
 import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
 const CORE = ['Title', 'Authors', 'Year', 'Source title', 'Cited by', 'DOI', 'ISSN'];
@@ -61,7 +60,6 @@ const option = (page, name) => page.getByRole('checkbox', { name: new RegExp(`^$
 
 test('the Export sheet writes the dataset with and without journal and source columns', DEADLINE, async (t) => {
   const work = workFolder(t);
-  if (skipWithout(t, work, ['export_dataset_csv'])) return;
   const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
   const existing = join(work.root, 'existing.csv');
   writeFileSync(existing, 'keep me');
@@ -94,7 +92,6 @@ test('the Export sheet writes the dataset with and without journal and source co
 
 test('the Export sheet adds the decisions of the screening run', DEADLINE, async (t) => {
   const work = workFolder(t);
-  if (skipWithout(t, work, ['export_dataset_csv', 'list_screening_rules', 'apply_quality_screening'])) return;
   const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
   runCommand(work, 'apply_quality_screening', {
     projectPath,

@@ -7,7 +7,6 @@ import { execFileSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { skipWithout } from './core-commands.mjs';
 import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
 const grouped = new Intl.NumberFormat('en-US');
@@ -30,7 +29,6 @@ async function openProjectOnSummary(page) {
 
 test('the Summary sheet shows the core figures and saves a table, a figure and the publication pack', DEADLINE, async (t) => {
   const work = workFolder(t);
-  if (skipWithout(t, work, ['project_summary'])) return;
   const { projectPath } = savedProject(work, 'Umbrella review', [sample('Umbrella-Review__scopus.csv')]);
   const summary = runCommand(work, 'project_summary', { projectPath });
   const saved = join(work.root, 'saved');

@@ -5,7 +5,7 @@
 #include "commands/import/commit.h"
 #include "commands/import/ledger.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "commands/import/matching.h"
 #include "support/project_fixture.h"
 
 namespace {

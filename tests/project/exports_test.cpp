@@ -8,7 +8,7 @@
 
 #include "commands/project/exports.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "commands/import/matching.h"
 #include "support/project_fixture.h"
 
 namespace {

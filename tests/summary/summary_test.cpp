@@ -4,7 +4,7 @@
 
 #include "commands/summary/summary.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
+#include "commands/import/matching.h"
 #include "support/project_fixture.h"
 
 namespace {

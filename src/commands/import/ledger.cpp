@@ -10,7 +10,6 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/sqlite.h"
-#include "host/title_matching.h"
 
 namespace {
 

@@ -178,6 +178,8 @@ SourceMappings Arguments::mapping(std::string_view key) {
     SourceMappings mappings;
     for (const auto& [path, object] : v->items()) mappings.by_path.emplace(path, column_mapping(key, object));
     return mappings;
+}
+
 // A required text field of one criterion object.
 std::optional<std::string> Arguments::rule_text(std::string_view key, const Json& criterion, std::string_view name,
                                                 std::string_view field) {

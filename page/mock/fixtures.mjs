@@ -193,3 +193,62 @@ export function decisionRow(paper, index) {
     matchMethod: included ? 'ISSN' : 'None',
   };
 }
+export const projectSummary = {
+  documents: 1014,
+  yearMin: 2008,
+  yearMax: 2024,
+  sources: 318,
+  authors: 2874,
+  totalCitations: 28411,
+  averageCitations: 28.0187,
+  citedShare: 86.39,
+  annualGrowth: 25.31,
+  documentsPerYear: Object.fromEntries(Object.entries(YEARS).filter(([year]) => year !== '2010' && year !== '2011')),
+  topJournals: [
+    ['Journal of Business Research', 48, 2210, 'A', '3', 'Q1', true],
+    ['Technological Forecasting and Social Change', 41, 3188, 'A', '3', 'Q1', true],
+    ['International Journal of Information Management: The Journal for Information Professionals', 27, 2961, 'A*', '3', 'Q1', false],
+    ['Sustainability (Switzerland)', 25, 412, null, null, 'Q2', true],
+    ['Journal of Cleaner Production', 19, 1630, 'A', '2', 'Q1', true],
+    ['Business Strategy and the Environment', 14, 1184, 'A', '3', 'Q1', true],
+    ['Industrial Marketing Management', 12, 980, 'A*', '3', 'Q1', true],
+    ['Journal of Manufacturing Technology Management', 9, 344, 'A', '2', 'Q1', false],
+    ['Information Systems Frontiers', 8, 512, 'A', '2', 'Q1', true],
+    ['Digital Transformation & Society', 7, 18, null, null, null, false],
+  ].map(([journal, papers, citations, abdc, abs, quartile, verified]) => ({
+    journal, papers, citations, abdc, abs, quartile, verified,
+  })),
+  topPapers: [
+    ['Digital transformation: A multidisciplinary reflection and research agenda', 'Verhoef, P.C.; Broekhuizen, T.; Bart, Y.', 2021, 'Journal of Business Research', 1864],
+    ['Understanding digital transformation: A review and a research agenda', 'Vial, G.', 2019, 'Journal of Strategic Information Systems', 1502],
+    ['Digital business strategy: Toward a next generation of insights', 'Bharadwaj, A.; El Sawy, O.A.; Pavlou, P.A.; Venkatraman, N.', 2013, 'MIS Quarterly', 1311],
+    ['Options for formulating a digital transformation strategy', 'Hess, T.; Matt, C.; Benlian, A.; Wiesböck, F.', 2016, 'MIS Quarterly Executive', 640],
+    ['Untitled editorial note', '', null, '', 0],
+  ].map(([title, authors, year, journal, citations]) => ({ title, authors, year, journal, citations })),
+  topAuthors: [
+    ['Dwivedi, Y.K.', 14, 2310],
+    ['Kraus, S.', 11, 1264],
+    ['Verhoef, P.C.', 6, 2101],
+    ['Matt, C.', 5, 880],
+  ].map(([author, papers, citations]) => ({ author, papers, citations })),
+  abdcDistribution: [
+    ['A*', 112],
+    ['A', 301],
+    ['B', 188],
+    ['C', 64],
+    ['Not listed', 349],
+  ],
+};
+
+export const screeningRuns = [
+  ['ABDC A and above', '2026-03-02T10:14:00+00:00', 512, 502],
+  ['ABS 3 and above, 2015 onwards', '2026-02-27T16:40:12+00:00', 431, 583],
+].map(([label, createdAt, included, excluded], i) => ({
+  ruleId: `7f1c2b9e-0d4a-4c1e-9a57-52f0d1c3a00${i}`,
+  label,
+  ruleJson: '{}',
+  dataManifest: 'ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus via SCImago SJR 2024; FT50',
+  createdAt,
+  included,
+  excluded,
+}));

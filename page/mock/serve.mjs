@@ -112,6 +112,11 @@ function answer(command, args) {
     case 'save_prisma_report':
       report = args.reportJson;
       return null;
+    case 'project_summary':
+      return fixtures.projectSummary;
+    case 'export_dataset_csv':
+      return { destinationPath: args.destinationPath, recordCount: 1014 };
+    case 'write_text_file':
     case 'write_binary_file':
       return null;
     case 'dialog_open':

@@ -14,10 +14,12 @@ import { SheetTabs } from './shell/sheet-tabs';
 import { Sidebar } from './shell/sidebar';
 import { TopBar } from './shell/top-bar';
 import { JournalsSheet } from './sheets/journals';
+import { ExportSheet } from './sheets/export';
 import { OverviewSheet } from './sheets/overview';
 import { PapersSheet } from './sheets/papers';
 import { PendingSheet } from './sheets/pending-sheet';
 import { PrismaSheet } from './sheets/prisma';
+import { SummarySheet } from './sheets/summary';
 import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProject, View } from './types';
 
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
@@ -180,6 +182,10 @@ function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProjec
       return <JournalsSheet dataset={dataset} project={project} onReopen={onReopenProject} />;
     case 'prisma':
       return <PrismaSheet dataset={dataset} project={project} onShowSheet={onShowSheet} />;
+    case 'summary':
+      return <SummarySheet project={project} />;
+    case 'export':
+      return <ExportSheet project={project} />;
     default:
       return <PendingSheet view={view} />;
   }

@@ -191,3 +191,51 @@ export interface DecisionPage {
   total: number;
   rows: DecisionRow[];
 }
+
+export interface TopJournal {
+  journal: string;
+  papers: number;
+  citations: number;
+  abdc: string | null;
+  abs: string | null;
+  quartile: string | null;
+  verified: boolean;
+}
+
+export interface TopPaper {
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  citations: number;
+}
+
+export interface TopAuthor {
+  author: string;
+  papers: number;
+  citations: number;
+}
+
+export interface ProjectSummary {
+  documents: number;
+  yearMin?: number | null;
+  yearMax?: number | null;
+  sources: number;
+  authors: number;
+  totalCitations: number;
+  averageCitations: number;
+  citedShare: number;
+  annualGrowth: number | null;
+  /** publication year as text → documents of that year */
+  documentsPerYear: Record<string, number>;
+  topJournals: TopJournal[];
+  topPapers: TopPaper[];
+  topAuthors: TopAuthor[];
+  /** [ABDC grade or "Not listed", documents] */
+  abdcDistribution: [string, number][];
+}
+
+export interface ExportSummary {
+  destinationPath: string;
+  recordCount: number;
+}

@@ -1,0 +1,160 @@
+// The Export sheet: the open project's records as one CSV file, with the
+// columns the user chooses beyond the core fields.
+
+import { useEffect, useState } from 'preact/hooks';
+import { call, failureSentence, saveDialog } from '../client';
+import { formatCount } from '../format';
+import { ErrorBox } from '../shell/card-parts';
+import { Icon } from '../shell/icons';
+import type { ExportSummary, ProjectCommitSummary, SavedRule } from '../types';
+import { columnCountLine } from './export-columns';
+import { SheetHeading } from './sheet-heading';
+import './export.css';
+
+const EXPORT_FAILED = 'The CSV export could not be completed.';
+const NO_PROJECT = 'Create or open a Vantrel project before exporting.';
+
+type Message = { kind: 'success' | 'failure'; text: string } | null;
+
+export function ExportSheet({ project }: { project: ProjectCommitSummary | null }) {
+  const [includeRankings, setIncludeRankings] = useState(true);
+  const [includeOriginal, setIncludeOriginal] = useState(false);
+  const [ruleId, setRuleId] = useState('');
+  const [runs, setRuns] = useState<SavedRule[]>([]);
+  const [exporting, setExporting] = useState(false);
+  const [message, setMessage] = useState<Message>(null);
+
+  useEffect(() => {
+    if (!project) return;
+    let current = true;
+    call<SavedRule[]>('list_screening_rules', { projectPath: project.projectPath }).then(
+      (answer) => current && setRuns(answer),
+      () => current && setRuns([]),
+    );
+    return () => {
+      current = false;
+    };
+  }, [project?.projectPath]);
+
+  async function exportDataset() {
+    if (!project) return;
+    const destinationPath = await saveDialog({
+      defaultPath: `${project.projectName}-export.csv`,
+      filters: [{ name: 'CSV', extensions: ['csv'] }],
+    });
+    if (!destinationPath) return;
+    setExporting(true);
+    setMessage(null);
+    try {
+      const summary = await call<ExportSummary>('export_dataset_csv', {
+        projectPath: project.projectPath,
+        destinationPath,
+        includeRankings,
+        includeOriginal,
+        screeningRuleId: ruleId === '' ? null : ruleId,
+      });
+      setMessage({ kind: 'success', text: `${formatCount(summary.recordCount)} records exported successfully.` });
+    } catch (reason) {
+      setMessage({ kind: 'failure', text: failureSentence(reason, EXPORT_FAILED) });
+    } finally {
+      setExporting(false);
+    }
+  }
+
+  const noRuns = runs.length === 0;
+  const buttonLabel = exporting
+    ? 'Exporting…'
+    : project
+      ? `Export ${formatCount(project.recordCount)} records (CSV)`
+      : 'Export CSV';
+
+  return (
+    <>
+      <SheetHeading eyebrow="OUTPUT" title="Export dataset" subtitle="One CSV, everything you choose to put in it." />
+      <section class="card export-card" aria-labelledby="export-options-title">
+        <h2 id="export-options-title">What the file carries</h2>
+        <p class="card-note">Core fields are always included: Title, Authors, Year, Source title, Cited by, DOI, ISSN.</p>
+        <div class="export-options">
+          <ExportOption
+            name="Journal intelligence"
+            explanation="ABDC, ABS/AJG, FT50, CiteScore, quartile, SNIP, SJR, publisher, and how each was matched"
+            checked={includeRankings}
+            onChange={setIncludeRankings}
+          />
+          <ExportOption
+            name="All original source columns"
+            explanation="Every column from your source files, prefixed “Source:”, exactly as imported"
+            checked={includeOriginal}
+            onChange={setIncludeOriginal}
+          />
+          <ExportOption
+            name="Screening decisions"
+            explanation={
+              noRuns
+                ? 'Run a quality screening first to enable this'
+                : 'Included/excluded, qualifying list and grade, and the recorded reason'
+            }
+            checked={ruleId !== ''}
+            disabled={noRuns}
+            onChange={(on) => setRuleId(on ? runs[0].ruleId : '')}
+          />
+          {ruleId !== '' && runs.length > 1 && (
+            <label class="export-run">
+              <span>Screening run</span>
+              <select value={ruleId} onChange={(event) => setRuleId(event.currentTarget.value)}>
+                {runs.map((run) => (
+                  <option key={run.ruleId} value={run.ruleId}>
+                    {`${run.label} · ${run.createdAt.slice(0, 10)}`}
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
+        </div>
+        <button
+          type="button"
+          class="button primary export-button"
+          disabled={exporting || !project}
+          title={exporting || !project ? NO_PROJECT : undefined}
+          onClick={exportDataset}
+        >
+          <Icon name="export" size={16} />
+          {buttonLabel}
+        </button>
+        {message?.kind === 'success' && (
+          <p class="export-success" role="status">
+            <Icon name="check" size={15} />
+            {message.text}
+          </p>
+        )}
+        {message?.kind === 'failure' && <ErrorBox sentence={message.text} />}
+        <p class="export-columns">{columnCountLine({ includeRankings, includeOriginal, ruleId })}</p>
+      </section>
+    </>
+  );
+}
+
+interface ExportOptionProps {
+  name: string;
+  explanation: string;
+  checked: boolean;
+  disabled?: boolean;
+  onChange: (checked: boolean) => void;
+}
+
+function ExportOption({ name, explanation, checked, disabled = false, onChange }: ExportOptionProps) {
+  return (
+    <label class={disabled ? 'export-option disabled' : 'export-option'}>
+      <input
+        type="checkbox"
+        checked={checked}
+        disabled={disabled}
+        onChange={(event) => onChange(event.currentTarget.checked)}
+      />
+      <span>
+        <strong>{name}</strong>
+        <small>{explanation}</small>
+      </span>
+    </label>
+  );
+}

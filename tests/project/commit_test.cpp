@@ -56,7 +56,7 @@ TEST(Commit, WritesImportsPapersAndTheLedger) {
                            "Title,Authors,Year,Source title,ISSN,DOI\n"
                            "Kept,A,2020,Management Science,1234-567x,https://doi.org/10.1/ABC\n"
                            "No year,B,,Other,,\n"
-                           ",untitled,2020,,,\n,,,,,\n,x,,,,\n");
+                           ",untitled,2020,,,\n,,,,,\n,x,,,,\n");  // a row of bare commas is no record
     auto second = dir.write("second.csv", "Title,Authors,DOI\nRepeat,C,10.1/abc\n");
     auto project = dir.path() / "Review.vantrel";
 
@@ -67,7 +67,7 @@ TEST(Commit, WritesImportsPapersAndTheLedger) {
     EXPECT_EQ(summary["projectPath"], project.string());
     EXPECT_EQ(summary["recordCount"], 2);
     EXPECT_EQ(summary["duplicatesSkipped"], 1);
-    EXPECT_EQ(summary["recordsSkipped"], 3);
+    EXPECT_EQ(summary["recordsSkipped"], 2);
     EXPECT_EQ(summary["schemaVersion"], 7);
     const std::string d1 = sha256_hex(read_text(first)), d2 = sha256_hex(read_text(second));
     EXPECT_EQ(summary["sourceSha256"], sha256_hex(d1 + d2));
@@ -75,7 +75,7 @@ TEST(Commit, WritesImportsPapersAndTheLedger) {
     auto db = project / "dataset.db";
     EXPECT_EQ(query(db, "SELECT source_file_name, source_sha256, record_count, duplicates_skipped, records_skipped "
                         "FROM imports ORDER BY rowid"),
-              (std::vector<std::vector<std::string>>{{"first.csv", d1, "2", "0", "3"}, {"second.csv", d2, "0", "1", "0"}}));
+              (std::vector<std::vector<std::string>>{{"first.csv", d1, "2", "0", "2"}, {"second.csv", d2, "0", "1", "0"}}));
     EXPECT_EQ(query(db, "SELECT title, doi, issn, COALESCE(publication_year, 'NULL'), original_record_json FROM papers ORDER BY rowid"),
               (std::vector<std::vector<std::string>>{
                   {"Kept", "10.1/abc", "1234567X", "2020",

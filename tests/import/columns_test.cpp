@@ -19,8 +19,10 @@ TEST(Columns, FieldIndexTrimsAndLowersAsciiOnly) {
     auto wos = FieldMap::from_headers({"PT", "AU", "AF", "TI", "SO", "TC", "Z9"});
     EXPECT_EQ(wos[ImportField::authors], 1u);
     EXPECT_EQ(wos[ImportField::citations], 5u);
-    EXPECT_EQ(wos[ImportField::document_type], 0u);
+    EXPECT_EQ(wos[ImportField::document_type], 0u);  // PT, as no other column names the type
     EXPECT_EQ(wos.mapped_field_count(), 4u);  // title, authors, journal, citations
+    // A table with both takes DT ("Article") over PT (the one-letter "J").
+    EXPECT_EQ(FieldMap::from_headers({"PT", "AU", "TI", "DT"})[ImportField::document_type], 3u);
 }
 
 TEST(Columns, MappingNamesAnyHeaderWithoutFallback) {

@@ -17,10 +17,19 @@ const std::array<Aliases, kImportFieldCount>& alias_table() {
         Aliases{"cited by", "citation count", "citations", "times cited, all databases", "times cited", "tc", "z9"},
         Aliases{"doi", "di"},
         Aliases{"issn", "source issn", "sn"},
-        Aliases{"document type", "publication type", "type", "dt", "pt"},
+        Aliases{"document type", "publication type", "type", "dt"},
         Aliases{"language", "language of original document", "la"},
     };
     return table;
+}
+
+// Web of Science tables carry both PT, a one-letter publication type such as
+// "J", and DT, the document type ("Article"); PT names the type only in a
+// table without any other type column.
+std::optional<size_t> recognized_index(const std::vector<std::string>& headers, size_t field) {
+    auto index = field_index(headers, alias_table()[field]);
+    if (!index && field == static_cast<size_t>(ImportField::document_type)) index = field_index(headers, {"pt"});
+    return index;
 }
 
 bool has_header(const std::vector<std::string>& headers, std::string_view alias) {
@@ -68,7 +77,7 @@ size_t FieldMap::mapped_field_count() const {
 FieldMap FieldMap::from_headers(const std::vector<std::string>& headers) {
     FieldMap map;
     for (size_t field = 0; field < kImportFieldCount; ++field) {
-        map.positions[field] = field_index(headers, alias_table()[field]);
+        map.positions[field] = recognized_index(headers, field);
     }
     return map;
 }
@@ -90,7 +99,7 @@ FieldMap FieldMap::from_mapping(const std::vector<std::string>& headers, const C
     for (ImportField field : {ImportField::document_type, ImportField::language}) {
         const auto index = static_cast<size_t>(field);
         if (!mapping.named[index] && mapping.names[index].empty()) {
-            map.positions[index] = field_index(headers, alias_table()[index]);
+            map.positions[index] = recognized_index(headers, index);
         }
     }
     return map;

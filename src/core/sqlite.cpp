@@ -21,7 +21,9 @@ Status Statement::bind_result(int code) const {
 }
 
 Status Statement::bind(int index, std::string_view text) {
-    return bind_result(sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    // SQLite binds NULL for a null pointer, and an empty view may have one: empty text stays text.
+    const char* bytes = text.data() ? text.data() : "";
+    return bind_result(sqlite3_bind_text64(statement_, index, bytes, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Status Statement::bind(int index, double value) { return bind_result(sqlite3_bind_double(statement_, index, value)); }

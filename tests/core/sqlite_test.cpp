@@ -84,6 +84,14 @@ TEST(Sqlite, BindsPositionalParametersOfEveryKind) {
     EXPECT_EQ(statement->column_int<int>(4), 1);
     EXPECT_EQ(statement->column_int<uint32_t>(5), 9u);
     EXPECT_EQ(statement->step(), false);
+
+    // An empty view without storage is empty text, never NULL.
+    auto empty = database.prepare("SELECT ?1 IS NULL, ?1 = ''");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->bind(1, std::string_view{}));
+    ASSERT_TRUE(empty->step().value_or(false));
+    EXPECT_EQ(empty->column_int<int>(0), 0);
+    EXPECT_EQ(empty->column_int<int>(1), 1);
 }
 
 TEST(Sqlite, ExecuteBindsInOrderRunsOnceAndIsReadyToRunAgain) {

@@ -4,13 +4,20 @@
 #include "commands/import/records.h"
 #include "host/title_matching.h"
 
-std::optional<std::string_view> Deduper::check(std::string_view title, std::string_view doi, std::optional<int32_t> year) {
+std::optional<DuplicateOf> Deduper::match(std::string_view title, std::string_view doi, std::optional<int32_t> year,
+                                          std::string_view id) {
     std::string normalized = normalize_doi(doi);
-    if (!normalized.empty()) {
-        if (keys_.insert("doi:" + normalized).second) return std::nullopt;
-        return kSameDoi;
-    }
-    std::string key = "title:" + normalize_title_at(title, title_matching_level()) + ":" + std::to_string(year.value_or(0));
-    if (keys_.insert(std::move(key)).second) return std::nullopt;
-    return kSameTitleAndYear;
+    const bool by_doi = !normalized.empty();
+    std::string key = by_doi ? "doi:" + normalized
+                             : "title:" + normalize_title_at(title, title_matching_level()) + ":" +
+                                   std::to_string(year.value_or(0));
+    auto [kept, added] = kept_ids_.try_emplace(std::move(key), id);
+    if (added) return std::nullopt;
+    return DuplicateOf{by_doi ? kSameDoi : kSameTitleAndYear, kept->second};
+}
+
+std::optional<std::string_view> Deduper::check(std::string_view title, std::string_view doi, std::optional<int32_t> year) {
+    auto duplicate = match(title, doi, year, {});
+    if (!duplicate) return std::nullopt;
+    return duplicate->reason;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 #include <tuple>
 #include <string_view>
@@ -15,6 +16,8 @@ namespace {
 // Each paper is compared with this many followers in every sorted order.
 constexpr size_t kNeighbours = 5;
 constexpr uint8_t kStandardLevel = 1;
+// Words this long or longer may match a word one edit away.
+constexpr size_t kSpellingWordSize = 5;
 
 bool starts_with_word(std::string_view text, std::string_view word) {
     if (text.size() < word.size()) return false;
@@ -90,7 +93,7 @@ std::vector<std::string_view> words_of(std::string_view text) {
 // One edit apart (a letter added, dropped, changed or two neighbours swapped), for words of five letters or more:
 // "haemolytic"/"hemolytic", "labour"/"labor".
 bool one_edit_apart(std::string_view a, std::string_view b) {
-    if (a.size() < 5 || b.size() < 5) return false;
+    if (a.size() < kSpellingWordSize || b.size() < kSpellingWordSize) return false;
     if (a.size() > b.size()) std::swap(a, b);
     if (b.size() - a.size() > 1) return false;
     size_t i = 0;
@@ -105,6 +108,7 @@ struct Prepared {
     std::string title;               // comparable title
     std::string full_title;          // normalised title with its annotations
     std::vector<uint32_t> word_ids;  // the title's words as vocabulary ids, sorted
+    size_t long_words = 0;           // words that may match up to one edit
     std::string reversed;            // the words back to front, the key of the second sorted order
     std::string surname;
     std::string volume;
@@ -135,7 +139,10 @@ Prepared prepare(const PaperFacts& paper, Vocabulary& vocabulary) {
         if (!prepared.reversed.empty()) prepared.reversed += ' ';
         prepared.reversed += *word;
     }
-    for (std::string_view word : words) prepared.word_ids.push_back(vocabulary.id_of(word));
+    for (std::string_view word : words) {
+        prepared.word_ids.push_back(vocabulary.id_of(word));
+        if (word.size() >= kSpellingWordSize) ++prepared.long_words;
+    }
     std::sort(prepared.word_ids.begin(), prepared.word_ids.end());
     prepared.surname = first_author_surname(paper.authors);
     prepared.volume = leading_number(paper.volume);
@@ -149,25 +156,46 @@ struct TitleAgreement {
     bool spelling = false;  // some words matched only up to one edit
 };
 
+int title_level(size_t matched, size_t words_a, size_t words_b) {
+    size_t shorter = std::min(words_a, words_b);
+    double jaccard = double(matched) / double(words_a + words_b - matched);
+    double containment = double(matched) / double(shorter);
+    if (jaccard >= 0.8) return 2;
+    if ((matched == shorter && shorter >= 4) || (jaccard >= 0.6 && containment >= 0.8)) return 1;
+    return 0;
+}
+
 // Words in common: the same word first, then words one edit apart.
 TitleAgreement compare_titles(const Prepared& a, const Prepared& b, const Vocabulary& vocabulary) {
     TitleAgreement agreement;
-    if (a.word_ids.empty() || b.word_ids.empty()) return agreement;
+    const auto& ids_a = a.word_ids;
+    const auto& ids_b = b.word_ids;
+    if (ids_a.empty() || ids_b.empty()) return agreement;
     if (a.title == b.title) {
         agreement.level = 3;
         return agreement;
     }
-    std::vector<uint32_t> rest_a, rest_b;
-    size_t i = 0, j = 0;
-    while (i < a.word_ids.size() || j < b.word_ids.size()) {
-        if (j == b.word_ids.size() || (i < a.word_ids.size() && a.word_ids[i] < b.word_ids[j])) {
-            rest_a.push_back(a.word_ids[i++]);
-        } else if (i == a.word_ids.size() || b.word_ids[j] < a.word_ids[i]) {
-            rest_b.push_back(b.word_ids[j++]);
+    size_t i = 0, j = 0, long_matched = 0;
+    while (i < ids_a.size() && j < ids_b.size()) {
+        if (ids_a[i] < ids_b[j]) {
+            ++i;
+        } else if (ids_b[j] < ids_a[i]) {
+            ++j;
         } else {
-            ++agreement.matched, ++i, ++j;
+            ++agreement.matched;
+            if (vocabulary.word(ids_a[i]).size() >= kSpellingWordSize) ++long_matched;
+            ++i, ++j;
         }
     }
+    // Most neighbours share too few words to agree even if every long word left were a spelling variant.
+    size_t at_most = agreement.matched + std::min(a.long_words, b.long_words) - long_matched;
+    if (title_level(at_most, ids_a.size(), ids_b.size()) == 0) return agreement;
+
+    thread_local std::vector<uint32_t> rest_a, rest_b;
+    rest_a.clear();
+    rest_b.clear();
+    std::set_difference(ids_a.begin(), ids_a.end(), ids_b.begin(), ids_b.end(), std::back_inserter(rest_a));
+    std::set_difference(ids_b.begin(), ids_b.end(), ids_a.begin(), ids_a.end(), std::back_inserter(rest_b));
     for (uint32_t word_a : rest_a) {
         for (uint32_t& word_b : rest_b) {
             if (word_b != UINT32_MAX && one_edit_apart(vocabulary.word(word_a), vocabulary.word(word_b))) {
@@ -178,14 +206,7 @@ TitleAgreement compare_titles(const Prepared& a, const Prepared& b, const Vocabu
             }
         }
     }
-    size_t shorter = std::min(a.word_ids.size(), b.word_ids.size());
-    double jaccard = double(agreement.matched) / double(a.word_ids.size() + b.word_ids.size() - agreement.matched);
-    double containment = double(agreement.matched) / double(shorter);
-    if (jaccard >= 0.8) {
-        agreement.level = 2;
-    } else if ((agreement.matched == shorter && shorter >= 4) || (jaccard >= 0.6 && containment >= 0.8)) {
-        agreement.level = 1;
-    }
+    agreement.level = title_level(agreement.matched, ids_a.size(), ids_b.size());
     return agreement;
 }
 

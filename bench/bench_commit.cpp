@@ -11,6 +11,7 @@
 #include "commands/import/dedup.h"
 #include "commands/import/matching.h"
 #include "commands/import/records.h"
+#include "commands/project/open.h"
 #include "core/ids.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "commands/import/matching.h"
-#include "host/title_matching.h"
 
 namespace {
 
@@ -81,11 +80,11 @@ std::vector<double> nanoseconds_per_call(size_t count, Work work) {
 }  // namespace
 
 int main() {
-    set_title_matching(1);
+    TITLE_MATCHING = 1;
     Timing first_call = time_of([] { ranking_index(); });
-    set_title_matching(2);
+    TITLE_MATCHING = 2;
     Timing second_level = time_of([] { ranking_index(); });
-    set_title_matching(1);
+    TITLE_MATCHING = 1;
     Timing level1_rebuild = time_of([] { build_ranking_index(bundled_reference_lists(), 1); });
 
     const auto& abdc = ABDC();

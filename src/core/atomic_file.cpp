@@ -21,10 +21,8 @@ std::unexpected<Failure> system_failure(std::string_view what, const std::filesy
 void sync_folder(const std::filesystem::path& file) {
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) (void)::fsync(fd.get());
 }
 
 }  // namespace
@@ -36,26 +34,26 @@ Result<AtomicFile> AtomicFile::create(std::filesystem::path final_path, std::fil
     if (::unlink(temporary_path.c_str()) != 0 && errno != ENOENT) {
         return system_failure("cannot remove the old", temporary_path);
     }
-    int fd = ::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return system_failure("cannot create", temporary_path);
-    return AtomicFile(std::move(final_path), std::move(temporary_path), existing, fd);
+    FileDescriptor fd(::open(temporary_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) return system_failure("cannot create", temporary_path);
+    return AtomicFile(std::move(final_path), std::move(temporary_path), existing, std::move(fd));
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : final_path_(std::move(other.final_path_)),
       temporary_path_(std::move(other.temporary_path_)),
       existing_(other.existing_),
-      fd_(std::exchange(other.fd_, -1)),
+      fd_(std::move(other.fd_)),
       buffer_(std::move(other.buffer_)),
       temporary_exists_(std::exchange(other.temporary_exists_, false)) {}
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
+    fd_.close();
     if (temporary_exists_) ::unlink(temporary_path_.c_str());
 }
 
 Status AtomicFile::write(std::string_view bytes) {
-    if (fd_ < 0) return fail("the file " + temporary_path_.string() + " is already finished");
+    if (!fd_) return fail("the file " + temporary_path_.string() + " is already finished");
     buffer_.append(bytes);
     if (buffer_.size() >= kBufferLimit) return flush_buffer();
     return {};
@@ -64,7 +62,7 @@ Status AtomicFile::write(std::string_view bytes) {
 Status AtomicFile::flush_buffer() {
     size_t written = 0;
     while (written < buffer_.size()) {
-        ssize_t n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+        ssize_t n = ::write(fd_.get(), buffer_.data() + written, buffer_.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
             return system_failure("cannot write", temporary_path_);
@@ -76,16 +74,15 @@ Status AtomicFile::flush_buffer() {
 }
 
 Status AtomicFile::finish() {
-    if (fd_ < 0) return fail("the file " + temporary_path_.string() + " is already finished");
+    if (!fd_) return fail("the file " + temporary_path_.string() + " is already finished");
     TRY_VOID(flush_buffer());
-    if (::fsync(fd_) != 0) return system_failure("cannot sync", temporary_path_);
-    int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return system_failure("cannot close", temporary_path_);
+    if (::fsync(fd_.get()) != 0) return system_failure("cannot sync", temporary_path_);
+    if (!fd_.close()) return system_failure("cannot close", temporary_path_);
     return {};
 }
 
 Status AtomicFile::move_into_place() {
-    if (fd_ >= 0 || !temporary_exists_) return fail("the file " + temporary_path_.string() + " is not ready to be moved");
+    if (fd_ || !temporary_exists_) return fail("the file " + temporary_path_.string() + " is not ready to be moved");
     if (existing_ == Existing::replace) {
         if (::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return system_failure("cannot rename onto", final_path_);
         temporary_exists_ = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_descriptor.h"
 #include "core/result.h"
 
 class AtomicFile {
@@ -35,8 +36,11 @@ public:
     Status move_into_place();
 
 private:
-    AtomicFile(std::filesystem::path final_path, std::filesystem::path temporary_path, Existing existing, int fd)
-        : final_path_(std::move(final_path)), temporary_path_(std::move(temporary_path)), existing_(existing), fd_(fd) {}
+    AtomicFile(std::filesystem::path final_path, std::filesystem::path temporary_path, Existing existing, FileDescriptor fd)
+        : final_path_(std::move(final_path)),
+          temporary_path_(std::move(temporary_path)),
+          existing_(existing),
+          fd_(std::move(fd)) {}
 
     Status flush_buffer();
     Status rename_without_replacing();
@@ -44,7 +48,7 @@ private:
     std::filesystem::path final_path_;
     std::filesystem::path temporary_path_;
     Existing existing_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::string buffer_;
     bool temporary_exists_ = true;
 };

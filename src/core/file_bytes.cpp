@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/file_descriptor.h"
 #include "core/text.h"
 
 namespace {
@@ -23,13 +24,10 @@ void* map_memory(size_t size) {
 }  // namespace
 
 std::optional<FileBytes> FileBytes::read(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
     FileBytes file;
     // The size is only a hint: the loop reads until end of file whatever it says.
     file.capacity_ = static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + 4096;
@@ -45,13 +43,12 @@ std::optional<FileBytes> FileBytes::read(const std::filesystem::path& path) {
             file.data_ = grown;
             file.capacity_ *= 2;
         }
-        ssize_t n = ::read(fd, static_cast<char*>(file.data_) + file.size_, file.capacity_ - file.size_);
+        ssize_t n = ::read(fd.get(), static_cast<char*>(file.data_) + file.size_, file.capacity_ - file.size_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
         file.size_ += static_cast<size_t>(n);
     }
-    ::close(fd);
     if (!ok) return std::nullopt;
     return file;
 }

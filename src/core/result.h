@@ -10,8 +10,12 @@ struct Failure {
     std::string sentence;
 };
 
+// [[nodiscard]]: a failure that is ignored is a compile warning.
 template <class T>
-using Result = std::expected<T, Failure>;
+class [[nodiscard]] Result : public std::expected<T, Failure> {
+public:
+    using std::expected<T, Failure>::expected;
+};
 
 using Status = Result<void>;
 

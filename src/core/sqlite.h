@@ -40,6 +40,21 @@ public:
         return bind(index, *value);
     }
 
+    // Binds `values` to ?1, ?2, ... in order, runs the statement to its first
+    // step and resets it for the next run: for INSERT and UPDATE statements,
+    // whose rows (if any) are not read.
+    template <class... Values>
+    Status execute(const Values&... values) {
+        int index = 0;
+        Status bound;
+        ((bound = bound ? bind(++index, values) : bound), ...);
+        TRY_VOID(bound);
+        auto stepped = step();
+        auto reset_status = reset();
+        TRY_VOID(stepped);
+        return reset_status;
+    }
+
     // True when a row is ready to be read, false when the statement has finished.
     Result<bool> step();
     // Makes the statement ready to run again; bindings are kept until bound anew.

@@ -111,6 +111,35 @@ bool Arguments::boolean(std::string_view key) {
     return v->get<bool>();
 }
 
+std::optional<bool> Arguments::optional_boolean(std::string_view key) {
+    const Json* v = find(key, true);
+    if (!v) return std::nullopt;
+    if (!v->is_boolean()) { reject(key, "expected a boolean"); return std::nullopt; }
+    return v->get<bool>();
+}
+
+std::vector<FileFilter> Arguments::file_filters(std::string_view key) {
+    const Json* v = find(key, true);
+    if (!v) return {};
+    const char* shape = "expected a list of {name, extensions}";
+    if (!v->is_array()) { reject(key, shape); return {}; }
+    std::vector<FileFilter> filters;
+    for (const Json& item : *v) {
+        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("extensions") ||
+            !item["extensions"].is_array()) {
+            reject(key, shape);
+            return {};
+        }
+        FileFilter filter{item["name"].get<std::string>(), {}};
+        for (const Json& extension : item["extensions"]) {
+            if (!extension.is_string()) { reject(key, "extensions must be texts"); return {}; }
+            filter.extensions.push_back(extension.get<std::string>());
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
 ColumnMapping Arguments::mapping(std::string_view key) {
     ColumnMapping mapping;
     const Json* v = find(key, true);

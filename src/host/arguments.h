@@ -35,6 +35,12 @@ Json result_json(const T& value) {
     }
 }
 
+// One name filter of a file dialog.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot; "*" matches every file
+};
+
 class Arguments {
 public:
     Arguments(const Json& object, std::string_view command) : object_(object), command_(command) {}
@@ -47,7 +53,13 @@ public:
     uint32_t u32(std::string_view key);
     uint64_t count(std::string_view key);
     bool boolean(std::string_view key);
+    std::optional<bool> optional_boolean(std::string_view key);
+    // A list of {name, extensions}; absent or null gives no filters.
+    std::vector<FileFilter> file_filters(std::string_view key);
     ColumnMapping mapping(std::string_view key);
+
+    // The decoding error, once an argument was missing or mistyped.
+    const std::optional<std::string>& error() const { return error_; }
 
     // Runs the command when every argument decoded, and turns its Result into a Reply.
     template <class F>

@@ -1,5 +1,5 @@
 #include "commands/project/files.h"
-#include "commands/project/folders.h"
+#include "commands/project/open.h"
 #include "commands/project/recent.h"
 #include "host/command_table.h"
 

@@ -6,59 +6,6 @@
 
 namespace {
 
-std::string invalid(std::string_view command, std::string_view key, std::string_view why) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(why);
-}
-
-// The value under `key`, or nullptr when it is absent or null.
-const Json* optional_value(const Json& args, std::string_view key) {
-    auto it = args.find(key);
-    return it == args.end() || it->is_null() ? nullptr : &*it;
-}
-
-Result<std::vector<FileFilter>> decode_filters(std::string_view command, const Json& value) {
-    const char* shape = "expected a list of {name, extensions}";
-    if (!value.is_array()) return fail(invalid(command, "filters", shape));
-    std::vector<FileFilter> filters;
-    for (const Json& item : value) {
-        if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("extensions") ||
-            !item["extensions"].is_array()) {
-            return fail(invalid(command, "filters", shape));
-        }
-        FileFilter filter{item["name"].get<std::string>(), {}};
-        for (const Json& extension : item["extensions"]) {
-            if (!extension.is_string()) return fail(invalid(command, "filters", "extensions must be texts"));
-            filter.extensions.push_back(extension.get<std::string>());
-        }
-        filters.push_back(std::move(filter));
-    }
-    return filters;
-}
-
-}  // namespace
-
-Result<DialogRequest> decode_dialog_request(std::string_view command, const Json& args) {
-    if (!args.is_object()) return fail(invalid(command, "args", "the arguments must be a JSON object"));
-    DialogRequest request;
-    request.save = command == "dialog_save";
-    for (auto [key, flag] : {std::pair{"multiple", &request.multiple}, std::pair{"directory", &request.directory}}) {
-        if (const Json* value = optional_value(args, key)) {
-            if (!value->is_boolean()) return fail(invalid(command, key, "expected a boolean"));
-            *flag = value->get<bool>() && !request.save;
-        }
-    }
-    for (auto [key, text] : {std::pair{"title", &request.title}, std::pair{"defaultPath", &request.default_path}}) {
-        if (const Json* value = optional_value(args, key)) {
-            if (!value->is_string()) return fail(invalid(command, key, "expected a text"));
-            *text = value->get<std::string>();
-        }
-    }
-    if (const Json* value = optional_value(args, "filters")) request.filters = TRY(decode_filters(command, *value));
-    return request;
-}
-
-namespace {
-
 // A glob that matches the extension in any letter case ("csv" gives "*.[cC][sS][vV]"),
 // since exports often come with upper-case names.
 std::string extension_pattern(std::string_view extension) {

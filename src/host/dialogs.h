@@ -3,31 +3,9 @@
 // `dialog_save` calls: open one or several files or one folder, or choose
 // where to save, each with name filters and a proposed path.
 #include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/json.h"
-#include "core/result.h"
-
-struct FileFilter {
-    std::string name;
-    std::vector<std::string> extensions;  // without the dot; "*" matches every file
-};
-
-struct DialogRequest {
-    bool save = false;
-    bool multiple = false;
-    bool directory = false;
-    std::optional<std::string> title;
-    std::vector<FileFilter> filters;
-    std::optional<std::string> default_path;  // a folder, a file, or for saving a proposed name
-};
-
-// `dialog_open` args: {multiple?, directory?, title?, filters?, defaultPath?};
-// `dialog_save` args: {title?, filters?, defaultPath?}.
-Result<DialogRequest> decode_dialog_request(std::string_view command, const Json& args);
+#include "host/page_calls.h"
 
 typedef struct _GtkWindow GtkWindow;
 

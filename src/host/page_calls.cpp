@@ -25,6 +25,19 @@ Json reply_line(const Reply& reply) {
 
 bool is_dialog_call(std::string_view command) { return command == "dialog_open" || command == "dialog_save"; }
 
+Result<DialogRequest> decode_dialog_request(std::string_view command, const Json& args) {
+    Arguments arguments(args, command);
+    DialogRequest request;
+    request.save = command == "dialog_save";
+    request.multiple = arguments.optional_boolean("multiple").value_or(false) && !request.save;
+    request.directory = arguments.optional_boolean("directory").value_or(false) && !request.save;
+    request.title = arguments.optional_text("title");
+    request.default_path = arguments.optional_text("defaultPath");
+    request.filters = arguments.file_filters("filters");
+    if (arguments.error()) return fail(*arguments.error());
+    return request;
+}
+
 namespace {
 
 struct Answer {

@@ -5,9 +5,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/json.h"
 #include "core/result.h"
@@ -27,6 +29,21 @@ Json reply_line(const Reply& reply);
 // The two file-dialog calls are answered by the window or browser mode itself,
 // never by the command table.
 bool is_dialog_call(std::string_view command);
+
+struct DialogRequest {
+    bool save = false;
+    bool multiple = false;
+    bool directory = false;
+    std::optional<std::string> title;
+    std::vector<FileFilter> filters;
+    std::optional<std::string> default_path;  // a folder, a file, or for saving a proposed name
+};
+
+// `dialog_open` args: {multiple?, directory?, title?, filters?, defaultPath?};
+// `dialog_save` args: {title?, filters?, defaultPath?} (multiple and directory
+// are ignored when saving). Fails with the decoding error of the first
+// mistyped argument.
+Result<DialogRequest> decode_dialog_request(std::string_view command, const Json& args);
 
 struct _GMainContext;
 

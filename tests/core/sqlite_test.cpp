@@ -85,6 +85,30 @@ TEST(Sqlite, BindsPositionalParametersOfEveryKind) {
     EXPECT_EQ(statement->step(), false);
 }
 
+TEST(Sqlite, ExecuteBindsInOrderRunsOnceAndIsReadyToRunAgain) {
+    TempDir folder;
+    Database database = open_database(folder.path() / "test.db");
+    ASSERT_TRUE(database.execute("CREATE TABLE t (id INTEGER UNIQUE, name TEXT, score REAL)"));
+    auto insert = database.prepare("INSERT INTO t (id, name, score) VALUES (?1, ?2, ?3)");
+    ASSERT_TRUE(insert);
+    EXPECT_TRUE(insert->execute(1, std::string_view("one"), 1.5));
+    EXPECT_TRUE(insert->execute(2, std::optional<std::string>(), std::optional<double>()));
+    EXPECT_FALSE(insert->execute(1, std::string_view("again"), 0.0));  // the unique id refuses it
+    EXPECT_FALSE(insert->execute(UINT64_MAX, std::string_view("too big"), 0.0));
+    EXPECT_TRUE(insert->execute(3, std::string_view("three"), 3.0));  // a failure leaves it usable
+    auto update = database.prepare("UPDATE t SET name = ?1 WHERE id = ?2");
+    ASSERT_TRUE(update);
+    EXPECT_TRUE(update->execute(std::string_view("uno"), 1));
+
+    auto rows = database.prepare("SELECT id, COALESCE(name, '-') FROM t ORDER BY id");
+    ASSERT_TRUE(rows);
+    std::string seen;
+    while (rows->step().value_or(false)) {
+        seen += std::to_string(rows->column_int<int>(0).value_or(-1)) + "=" + rows->column_text(1).value_or("?") + " ";
+    }
+    EXPECT_EQ(seen, "1=uno 2=- 3=three ");
+}
+
 TEST(Sqlite, TransactionRollsBackOnEveryFailurePath) {
     TempDir folder;
     Database database = open_database(folder.path() / "test.db");

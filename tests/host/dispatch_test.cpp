@@ -6,9 +6,9 @@
 #include <unistd.h>
 #include <sstream>
 
+#include "commands/import/matching.h"
 #include "host/cli.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The page call plumbing shared by the window and browser mode, and one real
 // window under a virtual X server.
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "commands/import/matching.h"
 #include "host/page_calls.h"
-#include "host/title_matching.h"
+
+// Last: glib.h defines a macro ABS, which would break the declaration of the ABS list.
+#include <glib.h>
 
 TEST(CommandQueue, RunsCallsInOrderAndAnswersOnTheSubmittingThread) {
     std::vector<Json> answers;
@@ -27,7 +29,7 @@ TEST(CommandQueue, RunsCallsInOrderAndAnswersOnTheSubmittingThread) {
         queue.submit({"no_such_command", Json::object()}, record);
         while (answers.size() < 9) g_main_context_iteration(nullptr, TRUE);
     }
-    set_title_matching(1);
+    TITLE_MATCHING = 1;
     EXPECT_FALSE(answered_elsewhere);
     std::vector<Json> expected;
     for (int level : {0, 2, 1, 2}) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "commands/import/matching.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "commands/import/matching.h"
-#include "host/title_matching.h"
 
 namespace {
 
@@ -9,7 +8,7 @@ namespace {
 class LevelGuard {
 public:
     explicit LevelGuard(uint8_t level) { EXPECT_TRUE(set_title_matching(level)); }
-    ~LevelGuard() { set_title_matching(1); }
+    ~LevelGuard() { TITLE_MATCHING = 1; }
 };
 
 // Small lists written for these tests; each row is there for one rule.

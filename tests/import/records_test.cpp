@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/import/dedup.h"
+#include "commands/import/matching.h"
 #include "commands/import/records.h"
-#include "host/title_matching.h"
 #include "support/temp_dir.h"
 
 TEST(Records, StrictNumbers) {

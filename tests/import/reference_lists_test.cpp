@@ -111,6 +111,11 @@ TEST(ReferenceLists, MalformedListsAreRefusedWithASentence) {
     auto scopus = parse_scopus_sources(R"([{"title":"T","normalizedTitle":"t","ambiguousTitle":false,"sjr":"high"}])");
     ASSERT_FALSE(scopus);
     EXPECT_EQ(scopus.error().sentence, "Entry 1 of the Scopus sources list has \"sjr\" that is not a number or null.");
+    auto quartile = parse_scopus_sources(
+        R"([{"title":"T","normalizedTitle":"t","ambiguousTitle":false,"citeScoreQuartile":3}])");
+    ASSERT_FALSE(quartile);
+    EXPECT_EQ(quartile.error().sentence,
+              "Entry 1 of the Scopus sources list has \"citeScoreQuartile\" that is not text or null.");
     EXPECT_FALSE(parse_abdc_list(R"([{"t":"No ratings"}])"));
     EXPECT_FALSE(parse_ft50_titles("[\"Unclosed"));
 }
@@ -125,7 +130,7 @@ TEST(ReferenceLists, BundledListsLoadWithStableFacts) {
 
     EXPECT_GT(ABDC().size(), 2000u);
     EXPECT_GT(SCOPUS_SOURCES().size(), 20000u);
-    EXPECT_GT(SCOPUS().size(), 20000u);
+    EXPECT_GT(SCOPUS_ISSN().size(), 20000u);
     // Each access hands out the one loaded list.
     EXPECT_EQ(&ABDC(), &ABDC());
     EXPECT_EQ(bundled_reference_lists().scopus_sources.data(), SCOPUS_SOURCES().data());

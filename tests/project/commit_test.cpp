@@ -11,10 +11,11 @@
 
 #include "commands/import/commit.h"
 #include "commands/import/inspect.h"
+#include "commands/import/matching.h"
+#include "commands/project/open.h"
 #include "commands/schema/migrations.h"
 #include "core/digest.h"
 #include "host/command_table.h"
-#include "host/title_matching.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -207,7 +208,9 @@ TEST(Commit, KilledCommitLeavesNoProject) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         std::string name = entry.path().filename();
         // Leftovers are temporary folders, which no one can open as a project.
-        if (name.find(".creating-") != std::string::npos) EXPECT_FALSE(open_project(entry.path().string())) << name;
+        if (name.find(".creating-") != std::string::npos) {
+            EXPECT_FALSE(open_project(entry.path().string())) << name;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "commands/import/matching.h"
 #include "commands/import/records.h"
 #include "core/digest.h"
+#include "core/file_descriptor.h"
 #include "core/ids.h"
 
 namespace {
@@ -33,35 +34,18 @@ constexpr const char* kUpdateImportCounts = R"sql(UPDATE imports SET record_coun
 
 // The file's digest, read again in 64 KiB chunks: what was read at commit time is what is recorded.
 Result<std::string> file_digest(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail("The source file could not be reopened for saving.");
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return fail("The source file could not be reopened for saving.");
     Sha256 sha;
     std::string chunk(65536, '\0');
     for (;;) {
-        ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return fail("The source file could not be verified.");
-        }
+        if (n < 0) return fail("The source file could not be verified.");
         if (n == 0) break;
         sha.update(std::string_view(chunk.data(), static_cast<size_t>(n)));
     }
-    ::close(fd);
     return sha.hex();
-}
-
-// Runs one insert with its parameters bound in order; any failure becomes `sentence`.
-template <class... Values>
-Status run_insert(Statement& statement, const std::string& sentence, const Values&... values) {
-    int index = 0;
-    Status bound;
-    ((bound = bound ? statement.bind(++index, values) : bound), ...);
-    if (!bound) return fail(sentence);
-    auto stepped = statement.step();
-    auto reset = statement.reset();
-    if (!stepped || !reset) return fail(sentence);
-    return {};
 }
 
 // Writes one file's import row, papers and ledger rows; returns its metadata entry.
@@ -74,8 +58,8 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
     {
         Statement insert_import =
             TRY(with_sentence(database.prepare(kInsertImport), "The import history could not be prepared."));
-        TRY_VOID(run_insert(insert_import, "The import history could not be prepared.", import_id, entry.file_name,
-                            entry.sha256, entry.format, imported_at));
+        TRY_VOID(with_sentence(insert_import.execute(import_id, entry.file_name, entry.sha256, entry.format, imported_at),
+                               "The import history could not be prepared."));
     }
     Statement insert_paper =
         TRY(with_sentence(database.prepare(kInsertPaper), "The project records could not be prepared for saving."));
@@ -95,24 +79,26 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
                                original, record.document_type, record.language};
             const std::string whole_json =
                 TRY(with_sentence(ledger_record_json(whole), "A duplicate record could not be logged."));
-            TRY_VOID(run_insert(insert_duplicate, "A duplicate record could not be logged.", new_uuid_v4(), import_id,
-                                record.source_row, record.title, record.publication_year, record.source_title,
-                                normalize_doi(record.doi), duplicate->reason, duplicate->kept_id, whole_json));
+            TRY_VOID(with_sentence(insert_duplicate.execute(new_uuid_v4(), import_id, record.source_row, record.title,
+                                                            record.publication_year, record.source_title,
+                                                            normalize_doi(record.doi), duplicate->reason,
+                                                            duplicate->kept_id, whole_json),
+                                   "A duplicate record could not be logged."));
             ++entry.duplicates_skipped;
             return {};
         }
-        TRY_VOID(run_insert(insert_paper, entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.",
-                            paper_id, import_id, record.source_row, record.title, record.authors_raw,
-                            record.publication_year, record.source_title, normalize_doi(record.doi),
-                            normalize_issn(record.issn), record.citation_count, original, record.document_type,
-                            record.language));
+        auto inserted = insert_paper.execute(paper_id, import_id, record.source_row, record.title, record.authors_raw,
+                                             record.publication_year, record.source_title, normalize_doi(record.doi),
+                                             normalize_issn(record.issn), record.citation_count, original,
+                                             record.document_type, record.language);
+        if (!inserted) return fail(entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.");
         ++entry.record_count;
         return {};
     }));
 
     Statement update = TRY(with_sentence(database.prepare(kUpdateImportCounts), "The import history could not be saved."));
-    TRY_VOID(run_insert(update, "The import history could not be saved.", entry.record_count, entry.duplicates_skipped,
-                        entry.records_skipped, import_id));
+    TRY_VOID(with_sentence(update.execute(entry.record_count, entry.duplicates_skipped, entry.records_skipped, import_id),
+                           "The import history could not be saved."));
     return entry;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands/import/columns.h"
-#include "commands/project/folders.h"
+#include "commands/project/create.h"
 #include "core/result.h"
 
 // Writes every source file into the new project's database in one transaction

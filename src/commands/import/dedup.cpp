@@ -2,7 +2,6 @@
 
 #include "commands/import/matching.h"
 #include "commands/import/records.h"
-#include "host/title_matching.h"
 
 std::optional<DuplicateOf> Deduper::match(std::string_view title, std::string_view doi, std::optional<int32_t> year,
                                           std::string_view id) {

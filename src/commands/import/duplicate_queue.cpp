@@ -149,12 +149,7 @@ Status require_open_pair(Database& database, const std::string& first, const std
 template <class... Values>
 Status run(Database& database, const char* sql, const Values&... values) {
     Statement statement = TRY(database.prepare(sql));
-    int index = 0;
-    Status bound;
-    ((bound = bound ? statement.bind(++index, values) : bound), ...);
-    TRY_VOID(bound);
-    TRY(statement.step());
-    return {};
+    return statement.execute(values...);
 }
 
 Result<LedgerRecord> read_whole_paper(Database& database, const std::string& paper_id, std::string& import_id,
@@ -194,13 +189,8 @@ Status refresh_possible_duplicates(Database& database, const std::string& found_
     TRY_VOID(with_sentence(database.execute(kDropOpenPairs), sentence));
     Statement insert = TRY(with_sentence(database.prepare(kInsertPair), sentence));
     for (const PossibleDuplicate& pair : found) {
-        TRY_VOID(with_sentence(insert.bind(1, ids[pair.first]), sentence));
-        TRY_VOID(with_sentence(insert.bind(2, ids[pair.second]), sentence));
-        TRY_VOID(with_sentence(insert.bind(3, pair.score), sentence));
-        TRY_VOID(with_sentence(insert.bind(4, pair.reasons), sentence));
-        TRY_VOID(with_sentence(insert.bind(5, found_at), sentence));
-        TRY(with_sentence(insert.step(), sentence));
-        TRY_VOID(with_sentence(insert.reset(), sentence));
+        TRY_VOID(with_sentence(insert.execute(ids[pair.first], ids[pair.second], pair.score, pair.reasons, found_at),
+                               sentence));
     }
     return {};
 }

@@ -5,7 +5,14 @@
 #include <shared_mutex>
 
 #include "core/text.h"
-#include "host/title_matching.h"
+
+Result<uint8_t> get_title_matching() { return title_matching_level(); }
+
+Result<uint8_t> set_title_matching(uint8_t level) {
+    if (level > 2) return fail("Unknown title matching level.");
+    TITLE_MATCHING.store(level, std::memory_order_relaxed);
+    return level;
+}
 
 namespace {
 
@@ -175,8 +182,8 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
         if (!key.empty()) index.ft50_titles.insert(std::move(key));
     }
 
-    index.scopus_issn_by_title.reserve(lists.scopus.size());
-    for (const ScopusIssnMember& member : lists.scopus) {
+    index.scopus_issn_by_title.reserve(lists.scopus_issn.size());
+    for (const ScopusIssnMember& member : lists.scopus_issn) {
         std::string key = normalize_title_at(member.title, level);
         if (!key.empty()) index.scopus_issn_by_title.insert_or_assign(std::move(key), member.issn);
     }

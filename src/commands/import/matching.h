@@ -5,10 +5,11 @@
 // Matching is exact on normalised keys (no fuzzy or partial matching). ABDC
 // and ABS rows are found by ISSN first and by title otherwise; Scopus metrics,
 // the Scopus ISSN and FT50 membership are found by title only. How titles are
-// normalised depends on the title-matching level (host/title_matching.h):
+// normalised depends on the process-wide title-matching level (below):
 //   0 exact     case and punctuation ignored, nothing else;
 //   1 standard  as 0, and "&" or "+" reads as "and", a leading "The" is ignored;
 //   2 extended  as 1, and a title also matches by its part before the first colon.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,18 @@
 
 #include "commands/import/reference_lists.h"
 #include "core/json.h"
+#include "core/result.h"
+
+// The process-wide title-matching level: 0 exact, 1 standard, 2 extended.
+// It starts at 1 and is never saved; the host sets it only through
+// set_title_matching.
+inline std::atomic<uint8_t> TITLE_MATCHING{1};
+
+inline uint8_t title_matching_level() { return TITLE_MATCHING.load(std::memory_order_relaxed); }
+
+Result<uint8_t> get_title_matching();
+// Fails with "Unknown title matching level." above 2.
+Result<uint8_t> set_title_matching(uint8_t level);
 
 // The title key of `title` at `level`: lower-case words of Unicode letters and
 // digits (accents kept) separated by single spaces. At levels 1 and 2 "&" and

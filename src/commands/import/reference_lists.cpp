@@ -51,7 +51,9 @@ Result<std::optional<std::string>> read_optional_text(Value v, const Place& at, 
     json_type type;
     if (v.type().get(type)) return std::unexpected(at.mistyped(key, "text or null"));
     if (type == json_type::null) return std::nullopt;
-    return TRY(read_text(v, at, "None"));
+    std::string_view text;
+    if (v.get_string().get(text)) return std::unexpected(at.mistyped(key, "text or null"));
+    return std::string(text);
 }
 
 Result<std::optional<double>> read_optional_number(Value v, const Place& at, std::string_view key) {
@@ -304,7 +306,7 @@ const std::vector<ScopusSource>& SCOPUS_SOURCES() {
     return list;
 }
 
-const ScopusIssnTable& SCOPUS() {
+const ScopusIssnTable& SCOPUS_ISSN() {
     static const auto table =
         loaded_or_stop(parse_scopus_issn(embedded_text("scopus_issn.json")), "scopus_issn.json");
     return table;
@@ -316,5 +318,5 @@ const std::vector<std::string>& FT50_TITLES() {
 }
 
 ReferenceLists bundled_reference_lists() {
-    return {ABDC(), ABS(), SCOPUS_SOURCES(), SCOPUS(), FT50_TITLES()};
+    return {ABDC(), ABS(), SCOPUS_SOURCES(), SCOPUS_ISSN(), FT50_TITLES()};
 }

@@ -71,7 +71,7 @@ using ScopusIssnTable = std::vector<ScopusIssnMember>;
 const std::vector<AbdcEntry>& ABDC();
 const std::vector<AbsEntry>& ABS();
 const std::vector<ScopusSource>& SCOPUS_SOURCES();
-const ScopusIssnTable& SCOPUS();
+const ScopusIssnTable& SCOPUS_ISSN();
 const std::vector<std::string>& FT50_TITLES();
 
 // Read-only views of five lists, the input of a journal index. The lists
@@ -80,7 +80,7 @@ struct ReferenceLists {
     std::span<const AbdcEntry> abdc;
     std::span<const AbsEntry> abs;
     std::span<const ScopusSource> scopus_sources;
-    std::span<const ScopusIssnMember> scopus;
+    std::span<const ScopusIssnMember> scopus_issn;
     std::span<const std::string> ft50_titles;
 };
 

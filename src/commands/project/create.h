@@ -1,12 +1,13 @@
 #pragma once
-// Project folders: creating one in a single step behind a temporary sibling,
-// opening one with its overview, and the opener the screening commands use.
+// Creating a project folder in a single step: everything is built in a
+// temporary sibling and renamed into place, so a project appears complete or
+// not at all.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "commands/import/inspect.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "core/sqlite.h"
@@ -22,12 +23,6 @@ struct ProjectCommitSummary {
     uint64_t records_skipped = 0;
 };
 Json to_json(const ProjectCommitSummary& summary);
-
-struct OpenProjectResult {
-    ImportPreview dataset;
-    ProjectCommitSummary project;
-};
-Json to_json(const OpenProjectResult& result);
 
 // One source file as recorded in metadata.json.
 struct SourceEntry {
@@ -53,11 +48,6 @@ using WriteSources = std::function<Result<WrittenSources>(Database& database, co
 // Any failure after the temporary folder exists removes it.
 Result<ProjectCommitSummary> create_project(const std::string& project_path, size_t source_count,
                                             const WriteSources& write);
-
-Result<OpenProjectResult> open_project(const std::string& project_path);
-
-// An open, migrated connection to a project's database, for screening and PRISMA commands.
-Result<Database> open_project_database(const std::string& project_path);
 
 // The project name shown for a project path: its file name without the extension.
 std::string project_name_of(const std::filesystem::path& project_path);

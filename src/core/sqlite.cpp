@@ -50,13 +50,20 @@ std::unexpected<Failure> Statement::damaged(int column) const {
 
 bool Statement::column_is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
-Result<std::string> Statement::column_text(int column) const {
+Result<std::string_view> Statement::column_text_view(int column) const {
     if (column < 0 || column >= sqlite3_column_count(statement_)) return damaged(column);
     if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return damaged(column);
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     if (!bytes) return fail(sqlite3_errmsg(connection_));  // out of memory while converting
-    return std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+    return std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
+
+Result<std::string_view> Statement::column_optional_text_view(int column) const {
+    if (column_is_null(column)) return std::string_view();
+    return column_text_view(column);
+}
+
+Result<std::string> Statement::column_text(int column) const { return std::string(TRY(column_text_view(column))); }
 
 Result<std::optional<std::string>> Statement::column_optional_text(int column) const {
     if (column_is_null(column)) return std::optional<std::string>();

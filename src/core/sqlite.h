@@ -66,6 +66,10 @@ public:
     bool column_is_null(int column) const;
     Result<std::string> column_text(int column) const;
     Result<std::optional<std::string>> column_optional_text(int column) const;
+    // The text in place, without a copy: valid until the next step or reset.
+    Result<std::string_view> column_text_view(int column) const;
+    // Empty for NULL.
+    Result<std::string_view> column_optional_text_view(int column) const;
     template <std::integral T>
     Result<T> column_int(int column) const {
         int64_t stored = TRY(column_int64(column));

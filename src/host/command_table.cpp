@@ -21,6 +21,7 @@ const CommandTable& command_table() {
         add_system_commands(t);
         add_import_commands(t);
         add_project_commands(t);
+        add_summary_commands(t);
         return t;
     }();
     return table;

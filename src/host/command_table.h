@@ -28,3 +28,4 @@ const CommandTable& command_table();
 void add_system_commands(CommandTable& table);
 void add_import_commands(CommandTable& table);
 void add_project_commands(CommandTable& table);
+void add_summary_commands(CommandTable& table);

@@ -2,6 +2,7 @@
 #include "commands/import/commit.h"
 #include "commands/import/duplicate_queue.h"
 #include "commands/import/inspect.h"
+#include "commands/import/ledger.h"
 #include "host/command_table.h"
 
 void add_import_commands(CommandTable& table) {
@@ -48,5 +49,19 @@ void add_import_commands(CommandTable& table) {
         auto first = a.text("firstPaperId");
         auto second = a.text("secondPaperId");
         return a.run([&] { return dismiss_possible_duplicate(project_path, first, second); });
+    });
+    table.add("list_import_duplicates", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        return a.run([&] { return list_import_duplicates(project_path); });
+    });
+    // A ledger row is named by its id; callers that know only the file name and
+    // source row of the duplicate may still name it that way.
+    table.add("restore_duplicate", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        auto duplicate_id = a.optional_text("duplicateId");
+        if (duplicate_id) return a.run([&] { return restore_duplicate_by_id(project_path, *duplicate_id); });
+        auto file_name = a.text("fileName");
+        auto source_row = a.count("sourceRow");
+        return a.run([&] { return restore_duplicate(project_path, file_name, source_row); });
     });
 }

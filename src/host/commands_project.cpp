@@ -1,5 +1,7 @@
+#include "commands/project/exports.h"
 #include "commands/project/files.h"
 #include "commands/project/open.h"
+#include "commands/project/papers.h"
 #include "commands/project/recent.h"
 #include "host/command_table.h"
 
@@ -26,5 +28,28 @@ void add_project_commands(CommandTable& table) {
         auto path = a.text("path");
         auto bytes = a.byte_list("bytes");
         return a.run([&] { return write_binary_file(path, bytes); });
+    });
+    table.add("list_papers", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        auto query = a.text("query");
+        auto sort = a.optional_text("sort");
+        auto limit = a.u32("limit");
+        auto offset = a.u32("offset");
+        return a.run([&] { return list_papers(project_path, query, sort, limit, offset); });
+    });
+    table.add("export_dataset_csv", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        auto destination_path = a.text("destinationPath");
+        auto include_rankings = a.boolean("includeRankings");
+        auto include_original = a.boolean("includeOriginal");
+        auto screening_rule_id = a.optional_text("screeningRuleId");
+        return a.run([&] {
+            return export_dataset_csv(project_path, destination_path, include_rankings, include_original, screening_rule_id);
+        });
+    });
+    table.add("export_project_csv", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        auto destination_path = a.text("destinationPath");
+        return a.run([&] { return export_project_csv(project_path, destination_path); });
     });
 }

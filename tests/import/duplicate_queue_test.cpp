@@ -137,3 +137,45 @@ TEST(QueueOpening, NoProjectIsRefusedInWords) {
     EXPECT_EQ(listed.kind, Reply::Kind::failure);
     EXPECT_EQ(listed.message, "Open a valid Vantrel project first.");
 }
+
+TEST_F(Queue, RestoringAConfirmedDuplicateGivesBackTheWholeRecord) {
+    Json pair = list()[1];
+    ASSERT_EQ(decide("confirm_duplicate", pair).kind, Reply::Kind::ok);
+    const auto before = query(db, "SELECT record_count, duplicates_skipped FROM imports");
+
+    Reply ledger = call("list_import_duplicates", {{"projectPath", project.string()}});
+    ASSERT_EQ(ledger.kind, Reply::Kind::ok) << ledger.message;
+    ASSERT_EQ(ledger.value.size(), 1u);
+    EXPECT_EQ(ledger.value[0]["matchedOn"], "Confirmed by reviewer");
+    EXPECT_EQ(ledger.value[0]["keptTitle"], "Platform work and its discontents");
+
+    Reply restored = call("restore_duplicate", {{"projectPath", project.string()}, {"duplicateId", ledger.value[0]["id"]}});
+    ASSERT_EQ(restored.kind, Reply::Kind::ok) << restored.message;
+    EXPECT_EQ(query(db, "SELECT source_row, title, authors_raw, doi, publication_year, original_record_json FROM papers "
+                        "WHERE source_row = 4"),
+              (std::vector<std::vector<std::string>>{
+                  {"4", "Platform Work and Its Discontents", "Smith, John", "10.1000/pw", "2020",
+                   R"({"Abstract":"Second abstract","Authors":"Smith, John","DOI":"10.1000/PW","Pages":"","Source title":"Work Studies","Title":"Platform Work and Its Discontents","Volume":"","Year":"2020"})"}}));
+    EXPECT_EQ(before, (std::vector<std::vector<std::string>>{{"4", "1"}}));
+    EXPECT_EQ(query(db, "SELECT record_count, duplicates_skipped FROM imports"),
+              (std::vector<std::vector<std::string>>{{"5", "0"}}));
+}
+
+// A duplicate the automatic rule logged comes back whole as well, and the ledger names its kept paper.
+TEST(QueueLedger, RuleDuplicatesKeepTheKeptPaperAndTheWholeRecord) {
+    TITLE_MATCHING = 1;
+    TempDir dir;
+    auto source = dir.write("records.csv", "Title,Authors,Year,DOI,Notes\nKept,\"A, B.\",2020,10.1/x,first\n"
+                                           "Again,\"C, D.\",2021,10.1/X,second\n");
+    auto project = dir.path() / "Rule.vantrel";
+    ASSERT_EQ(call("commit_import", {{"sourcePath", source.string()}, {"projectPath", project.string()}}).kind,
+              Reply::Kind::ok);
+    auto db = project / "dataset.db";
+    EXPECT_EQ(query(db, "SELECT d.matched_on, p.title FROM import_duplicates d JOIN papers p ON p.id = d.kept_paper_id"),
+              (std::vector<std::vector<std::string>>{{"Same DOI", "Kept"}}));
+    Reply restored = call("restore_duplicate", {{"projectPath", project.string()}, {"fileName", "records.csv"}, {"sourceRow", 3}});
+    ASSERT_EQ(restored.kind, Reply::Kind::ok) << restored.message;
+    EXPECT_EQ(query(db, "SELECT authors_raw, publication_year, original_record_json FROM papers WHERE source_row = 3"),
+              (std::vector<std::vector<std::string>>{
+                  {"C, D.", "2021", R"({"Authors":"C, D.","DOI":"10.1/X","Notes":"second","Title":"Again","Year":"2021"})"}}));
+}

@@ -1,0 +1,91 @@
+#include "commands/project/papers.h"
+
+#include <algorithm>
+
+#include "commands/project/dataset_file.h"
+#include "core/text.h"
+
+namespace {
+
+constexpr std::string_view kFilter = R"sql((?1 = ''
+        OR title LIKE '%' || ?1 || '%'
+        OR authors_raw LIKE '%' || ?1 || '%'
+        OR source_title LIKE '%' || ?1 || '%'
+        OR doi LIKE '%' || ?1 || '%'))sql";
+
+constexpr std::string_view kPageColumns = R"sql(SELECT title, COALESCE(authors_raw, ''), publication_year,
+                    COALESCE(source_title, ''), citation_count,
+                    COALESCE(doi, ''), COALESCE(issn, '')
+             FROM papers WHERE )sql";
+
+// Every order ends with the row id, so that records equal on the sort keys
+// keep one order from page to page and none repeats or goes missing.
+std::string_view order_for(const std::optional<std::string>& sort) {
+    if (sort == "title") return "title COLLATE NOCASE ASC, rowid ASC";
+    if (sort == "citations") return "citation_count DESC, title COLLATE NOCASE ASC, rowid ASC";
+    if (sort == "year") return "publication_year DESC, title COLLATE NOCASE ASC, rowid ASC";
+    return "rowid ASC";
+}
+
+Result<uint64_t> count_matches(Database& database, std::string_view query) {
+    std::string sql = "SELECT COUNT(*) FROM papers WHERE ";
+    sql += kFilter;
+    Statement count = TRY(database.prepare(sql));
+    TRY_VOID(count.bind(1, query));
+    if (!TRY(count.step())) return fail("no count");
+    return count.column_int<uint64_t>(0);
+}
+
+Result<PaperRow> read_row(const Statement& row) {
+    return PaperRow{TRY(row.column_text(0)), TRY(row.column_text(1)), TRY(row.column_optional_int<int32_t>(2)),
+                    TRY(row.column_text(3)),  TRY(row.column_optional_int<uint32_t>(4)),
+                    TRY(row.column_text(5)), TRY(row.column_text(6))};
+}
+
+}  // namespace
+
+Json to_json(const PaperRow& row) {
+    Json out = Json::object();
+    out["title"] = row.title;
+    out["authors"] = row.authors;
+    out["year"] = row.year ? Json(*row.year) : Json(nullptr);
+    out["journal"] = row.journal;
+    out["citations"] = row.citations ? Json(*row.citations) : Json(nullptr);
+    out["doi"] = row.doi;
+    out["issn"] = row.issn;
+    return out;
+}
+
+Json to_json(const PaperPage& page) {
+    Json rows = Json::array();
+    for (const auto& row : page.rows) rows.push_back(to_json(row));
+    Json out = Json::object();
+    out["total"] = page.total;
+    out["rows"] = std::move(rows);
+    return out;
+}
+
+Result<PaperPage> list_papers(const std::string& project_path, std::string_view query,
+                              const std::optional<std::string>& sort, uint32_t limit, uint32_t offset) {
+    Database database =
+        TRY(open_dataset_file(project_path, "Open a valid Vantrel project first.", "The project could not be opened."));
+    const std::string_view trimmed = trim(query);
+
+    PaperPage page;
+    page.total = TRY(with_sentence(count_matches(database, trimmed), "The project records could not be counted."));
+
+    std::string sql(kPageColumns);
+    sql += kFilter;
+    sql += "\n             ORDER BY ";
+    sql += order_for(sort);
+    sql += " LIMIT ?2 OFFSET ?3";
+    Statement rows = TRY(with_sentence(database.prepare(sql), "The project records could not be prepared."));
+    const char* cannot_read = "The project records could not be read.";
+    TRY_VOID(with_sentence(rows.bind(1, trimmed), cannot_read));
+    TRY_VOID(with_sentence(rows.bind(2, std::min(limit, kPaperPageLimit)), cannot_read));
+    TRY_VOID(with_sentence(rows.bind(3, offset), cannot_read));
+    while (TRY(with_sentence(rows.step(), cannot_read))) {
+        page.rows.push_back(TRY(with_sentence(read_row(rows), "A project record is damaged.")));
+    }
+    return page;
+}

@@ -1,5 +1,6 @@
 #include "commands/import/columns.h"
 #include "commands/import/commit.h"
+#include "commands/import/duplicate_queue.h"
 #include "commands/import/inspect.h"
 #include "commands/import/ledger.h"
 #include "host/command_table.h"
@@ -28,6 +29,26 @@ void add_import_commands(CommandTable& table) {
         auto project_path = a.text("projectPath");
         auto mapping = a.mapping("mapping");
         return a.run([&] { return commit_import_many(source_paths, project_path, mapping); });
+    });
+    table.add("find_possible_duplicates", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        return a.run([&] { return find_project_possible_duplicates(project_path); });
+    });
+    table.add("list_possible_duplicates", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        return a.run([&] { return list_possible_duplicates(project_path); });
+    });
+    table.add("confirm_duplicate", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        auto first = a.text("firstPaperId");
+        auto second = a.text("secondPaperId");
+        return a.run([&] { return confirm_duplicate(project_path, first, second); });
+    });
+    table.add("dismiss_possible_duplicate", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        auto first = a.text("firstPaperId");
+        auto second = a.text("secondPaperId");
+        return a.run([&] { return dismiss_possible_duplicate(project_path, first, second); });
     });
     table.add("list_import_duplicates", [](Arguments& a) {
         auto project_path = a.text("projectPath");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/import/ledger.h"
+#include "commands/import/matching.h"
 #include "host/command_table.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"

@@ -13,6 +13,7 @@
 #include "commands/import/inspect.h"
 #include "commands/import/matching.h"
 #include "commands/project/open.h"
+#include "commands/schema/migrations.h"
 #include "core/digest.h"
 #include "host/command_table.h"
 #include "support/scoped_state.h"
@@ -68,7 +69,7 @@ TEST(Commit, WritesImportsPapersAndTheLedger) {
     EXPECT_EQ(summary["recordCount"], 2);
     EXPECT_EQ(summary["duplicatesSkipped"], 1);
     EXPECT_EQ(summary["recordsSkipped"], 2);
-    EXPECT_EQ(summary["schemaVersion"], 7);
+    EXPECT_EQ(summary["schemaVersion"], kLatestSchemaVersion);
     const std::string d1 = sha256_hex(read_text(first)), d2 = sha256_hex(read_text(second));
     EXPECT_EQ(summary["sourceSha256"], sha256_hex(d1 + d2));
 

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include "commands/import/matching.h"
 #include "commands/project/exports.h"
 #include "host/command_table.h"
 #include "support/project_fixture.h"

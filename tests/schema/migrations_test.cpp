@@ -119,12 +119,12 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
     TempDir folder;
     Database database = open_database(folder.path() / "dataset.db");
     EXPECT_EQ(current_version(database), 0);
-    EXPECT_EQ(migrate(database), 7);
+    EXPECT_EQ(migrate(database), kLatestSchemaVersion);
 
     auto steps = recorded_steps(database);
-    ASSERT_EQ(steps.size(), 7u);
+    ASSERT_EQ(steps.size(), size_t(kLatestSchemaVersion));
     EXPECT_EQ(steps.begin()->first, 1);
-    EXPECT_EQ(steps.rbegin()->first, 7);
+    EXPECT_EQ(steps.rbegin()->first, kLatestSchemaVersion);
     for (const auto& [version, applied_at] : steps) EXPECT_EQ(applied_at, steps[1]) << version;
 
     EXPECT_EQ(columns(database, "imports"),
@@ -134,7 +134,10 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
               "id,import_id,source_row,title,authors_raw,publication_year,source_title,doi,issn,citation_count,"
               "original_record_json,excluded_by_user,document_type,language");
     EXPECT_EQ(columns(database, "import_duplicates"),
-              "id,import_id,source_row,title,publication_year,source_title,doi,matched_on,restored,restored_at");
+              "id,import_id,source_row,title,publication_year,source_title,doi,matched_on,restored,restored_at,"
+              "kept_paper_id,record_json");
+    EXPECT_EQ(columns(database, "possible_duplicates"),
+              "first_paper_id,second_paper_id,score,reasons,dismissed,found_at,dismissed_at");
     EXPECT_EQ(columns(database, "screening_rules"),
               "id,label,rule_json,data_manifest,created_at,included_count,excluded_count");
     EXPECT_EQ(columns(database, "paper_screening"),
@@ -147,7 +150,7 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
                                         "idx_screening_rule"}));
 
     // Migrating again changes nothing.
-    EXPECT_EQ(migrate(database), 7);
+    EXPECT_EQ(migrate(database), kLatestSchemaVersion);
     EXPECT_EQ(recorded_steps(database), steps);
 }
 
@@ -160,11 +163,11 @@ TEST(Migrations, VersionFourUpgradesToTheNewSchemaAndKeepsItsRows) {
     Database database = open_database(folder.path() / "dataset.db");
     ASSERT_TRUE(database.execute(kVersionFourFixture));
 
-    EXPECT_EQ(migrate(database), 7);
+    EXPECT_EQ(migrate(database), kLatestSchemaVersion);
     auto steps = recorded_steps(database);
     EXPECT_EQ(steps[4], "earlier");
     EXPECT_NE(steps[5], "earlier");
-    EXPECT_EQ(steps[5], steps[7]);
+    EXPECT_EQ(steps[5], steps[kLatestSchemaVersion]);
     EXPECT_EQ(schema_of(database), schema_of(fresh));
     EXPECT_EQ(rows_of(database), (std::vector<std::string>{
                                      "i1|scopus.csv|2|1|0",
@@ -173,6 +176,30 @@ TEST(Migrations, VersionFourUpgradesToTheNewSchemaAndKeepsItsRows) {
                                      "r1|p1|included",
                                      "d1|same DOI|0|-",
                                  }));
+}
+
+// A project of version 7 with a ledger row: the duplicate queue arrives, and what the project held stays.
+TEST(Migrations, VersionSevenProjectGainsTheQueueAndKeepsItsLedger) {
+    TempDir folder;
+    Database database = open_database(folder.path() / "dataset.db");
+    ASSERT_TRUE(database.execute(R"sql(
+        CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);
+        INSERT INTO schema_migrations VALUES (1, 'earlier'), (2, 'earlier'), (3, 'earlier'), (4, 'earlier'),
+                                             (5, 'earlier'), (6, 'earlier'), (7, 'earlier');
+        CREATE TABLE import_duplicates (
+            id TEXT PRIMARY KEY, import_id TEXT NOT NULL, source_row INTEGER NOT NULL, title TEXT NOT NULL,
+            publication_year INTEGER, source_title TEXT, doi TEXT, matched_on TEXT NOT NULL,
+            restored INTEGER NOT NULL DEFAULT 0, restored_at TEXT);
+        INSERT INTO import_duplicates VALUES ('d1', 'i1', 4, 'A title', 2020, 'A journal', '', 'Same title and year', 0, NULL);
+    )sql"));
+
+    EXPECT_EQ(migrate(database), kLatestSchemaVersion);
+    EXPECT_EQ(recorded_steps(database)[7], "earlier");
+    EXPECT_EQ(texts(database, "SELECT id || '|' || source_row || '|' || title || '|' || publication_year || '|' || "
+                              "matched_on || '|' || restored || '|' || COALESCE(kept_paper_id, 'none') || '|' || "
+                              "COALESCE(record_json, 'none') FROM import_duplicates"),
+              std::vector<std::string>{"d1|4|A title|2020|Same title and year|0|none|none"});
+    EXPECT_EQ(texts(database, "SELECT 'pairs ' || COUNT(*) FROM possible_duplicates"), std::vector<std::string>{"pairs 0"});
 }
 
 TEST(Migrations, FailingStepKeepsTheEarlierStepsAndNothingOfItself) {

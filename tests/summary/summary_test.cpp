@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "commands/import/matching.h"
 #include "commands/summary/summary.h"
 #include "host/command_table.h"
 #include "support/project_fixture.h"

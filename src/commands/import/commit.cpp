@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "commands/import/dedup.h"
+#include "commands/import/duplicate_queue.h"
+#include "commands/import/ledger_record.h"
 #include "commands/import/matching.h"
 #include "commands/import/records.h"
 #include "core/digest.h"
@@ -25,8 +27,8 @@ constexpr const char* kInsertPaper = R"sql(INSERT INTO papers(
                         ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13))sql";
 constexpr const char* kInsertDuplicate = R"sql(INSERT INTO import_duplicates(
                             id, import_id, source_row, title, publication_year,
-                            source_title, doi, matched_on
-                        ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8))sql";
+                            source_title, doi, matched_on, kept_paper_id, record_json
+                        ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10))sql";
 constexpr const char* kSelectSecondaryIndexes = R"sql(SELECT name, sql FROM sqlite_master
              WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN ('papers', 'import_duplicates'))sql";
 constexpr const char* kUpdateImportCounts = R"sql(UPDATE imports SET record_count = ?1, duplicates_skipped = ?2,
@@ -74,19 +76,26 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
             ++entry.records_skipped;
             return {};
         }
-        if (auto reason = deduper.check(record.title, record.doi, record.publication_year)) {
+        const std::string paper_id = new_uuid_v4();
+        const std::string original = record.original_fields.to_json_text();
+        if (auto duplicate = deduper.match(record.title, record.doi, record.publication_year, paper_id)) {
+            LedgerRecord whole{record.title, record.authors_raw, record.publication_year, record.source_title,
+                               normalize_doi(record.doi), normalize_issn(record.issn), record.citation_count,
+                               original, record.document_type, record.language};
+            const std::string whole_json =
+                TRY(with_sentence(ledger_record_json(whole), "A duplicate record could not be logged."));
             TRY_VOID(with_sentence(insert_duplicate.execute(new_uuid_v4(), import_id, record.source_row, record.title,
                                                             record.publication_year, record.source_title,
-                                                            normalize_doi(record.doi), *reason),
+                                                            normalize_doi(record.doi), duplicate->reason,
+                                                            duplicate->kept_id, whole_json),
                                    "A duplicate record could not be logged."));
             ++entry.duplicates_skipped;
             return {};
         }
-        const std::string original = record.original_fields.to_json_text();
-        auto inserted = insert_paper.execute(new_uuid_v4(), import_id, record.source_row, record.title, record.authors_raw,
-                                            record.publication_year, record.source_title, normalize_doi(record.doi),
-                                            normalize_issn(record.issn), record.citation_count, original,
-                                            record.document_type, record.language);
+        auto inserted = insert_paper.execute(paper_id, import_id, record.source_row, record.title, record.authors_raw,
+                                             record.publication_year, record.source_title, normalize_doi(record.doi),
+                                             normalize_issn(record.issn), record.citation_count, original,
+                                             record.document_type, record.language);
         if (!inserted) return fail(entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.");
         ++entry.record_count;
         return {};
@@ -147,6 +156,7 @@ Result<WrittenSources> write_sources(Database& database, const std::vector<std::
         written.sources.push_back(std::move(entry));
     }
     TRY_VOID(make_indexes(database, indexes));
+    TRY_VOID(refresh_possible_duplicates(database, imported_at));
     TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
     written.combined_sha256 = combined.hex();
     return written;

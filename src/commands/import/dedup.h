@@ -6,12 +6,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 inline constexpr const char* kSameDoi = "Same DOI";
 inline constexpr const char* kSameTitleAndYear = "Same title and year";
 // What one database writes for an item without a title.
 inline constexpr std::string_view kNoTitlePlaceholder = "[No title available]";
+
+// The record that an earlier one duplicates: why, and the id the kept record was given.
+struct DuplicateOf {
+    std::string_view reason;
+    std::string_view kept_id;
+};
 
 class Deduper {
 public:
@@ -20,6 +26,10 @@ public:
     // force at the moment of the call. Callers pass titled records only.
     std::optional<std::string_view> check(std::string_view title, std::string_view doi, std::optional<int32_t> year);
 
+    // The same test, remembering `id` as the kept record's id when the record is kept.
+    std::optional<DuplicateOf> match(std::string_view title, std::string_view doi, std::optional<int32_t> year,
+                                     std::string_view id);
+
 private:
-    std::unordered_set<std::string> keys_;
+    std::unordered_map<std::string, std::string> kept_ids_;  // key -> id of the record kept under it
 };

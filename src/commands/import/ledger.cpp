@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "commands/import/ledger_record.h"
 #include "commands/import/matching.h"
 #include "commands/project/dataset_file.h"
 #include "commands/schema/migrations.h"
@@ -15,10 +16,15 @@ namespace {
 
 // Ties of file name and row (two files of one name) keep the order the rows were logged in.
 constexpr std::string_view kReadLedger = R"sql(SELECT i.source_file_name, d.source_row, d.title, d.publication_year,
-                    COALESCE(d.source_title, ''), COALESCE(d.doi, ''), d.matched_on, d.id
+                    COALESCE(d.source_title, ''), COALESCE(d.doi, ''), d.matched_on, d.id,
+                    COALESCE(d.kept_paper_id, '')
              FROM import_duplicates d JOIN imports i ON i.id = d.import_id
              WHERE d.restored = 0
              ORDER BY i.source_file_name, d.source_row, d.rowid)sql";
+
+constexpr std::string_view kKeptById = R"sql(SELECT p.title, i.source_file_name
+                     FROM papers p JOIN imports i ON i.id = p.import_id
+                     WHERE p.id = ?1)sql";
 
 constexpr std::string_view kKeptByDoi = R"sql(SELECT p.title, i.source_file_name
                      FROM papers p JOIN imports i ON i.id = p.import_id
@@ -30,7 +36,7 @@ constexpr std::string_view kKeptByTitle = R"sql(SELECT p.title, i.source_file_na
                      WHERE p.publication_year IS ?1 AND COALESCE(p.doi, '') = '')sql";
 
 constexpr std::string_view kLedgerRowColumns = R"sql(SELECT d.id, d.import_id, d.title, d.publication_year,
-                    d.source_title, d.doi, d.restored, d.source_row
+                    d.source_title, d.doi, d.restored, d.source_row, d.record_json
              FROM import_duplicates d JOIN imports i ON i.id = d.import_id
              )sql";
 // Unrestored rows first, each group in the order the rows were logged.
@@ -43,6 +49,11 @@ constexpr std::string_view kInsertPaper = R"sql(INSERT INTO papers(
                 publication_year, source_title, doi, issn,
                 citation_count, original_record_json
             ) VALUES (?1, ?2, ?3, ?4, '', ?5, ?6, ?7, '', NULL, '{}'))sql";
+constexpr std::string_view kInsertWholePaper = R"sql(INSERT INTO papers(
+                id, import_id, source_row, title, authors_raw,
+                publication_year, source_title, doi, issn,
+                citation_count, original_record_json, document_type, language
+            ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13))sql";
 constexpr std::string_view kMarkRestored = "UPDATE import_duplicates SET restored = 1, restored_at = ?1 WHERE id = ?2";
 constexpr std::string_view kCorrectImportCounts = R"sql(UPDATE imports SET record_count = record_count + 1,
                                 duplicates_skipped = MAX(duplicates_skipped - 1, 0)
@@ -63,7 +74,8 @@ Status run_statement(Database& database, std::string_view sql, const Values&... 
     return statement.execute(values...);
 }
 
-Result<std::vector<RecordedDuplicate>> read_ledger(Database& database) {
+// The ledger rows, and beside each the id of the paper it names as kept (empty when it names none).
+Result<std::vector<RecordedDuplicate>> read_ledger(Database& database, std::vector<std::string>& kept_ids) {
     const char* unreadable = "The duplicate ledger could not be read.";
     Statement rows = TRY(with_sentence(database.prepare(kReadLedger), unreadable));
     std::vector<RecordedDuplicate> ledger;
@@ -81,8 +93,22 @@ Result<std::vector<RecordedDuplicate>> read_ledger(Database& database) {
                                      TRY(rows.column_text(7))};
         }();
         ledger.push_back(TRY(with_sentence(std::move(row), "A duplicate record is damaged.")));
+        kept_ids.push_back(TRY(with_sentence(rows.column_text(8), "A duplicate record is damaged.")));
     }
     return ledger;
+}
+
+void find_kept_by_id(Statement& lookup, RecordedDuplicate& duplicate, const std::string& kept_id) {
+    auto found = [&]() -> Status {
+        TRY_VOID(lookup.reset());
+        TRY_VOID(lookup.bind(1, kept_id));
+        if (!TRY(lookup.step())) return {};
+        std::string title = TRY(lookup.column_text(0));
+        duplicate.kept_file = TRY(lookup.column_text(1));
+        duplicate.kept_title = std::move(title);
+        return {};
+    }();
+    (void)found;  // a failed lookup leaves the kept record to the rule
 }
 
 void find_kept_by_doi(Statement& lookup, RecordedDuplicate& duplicate) {
@@ -105,7 +131,9 @@ Status find_kept_by_title(Database& database, std::vector<RecordedDuplicate>& le
     // Year -> title key -> the duplicates waiting for that key.
     std::map<std::optional<int32_t>, std::unordered_map<std::string, std::vector<RecordedDuplicate*>>> wanted;
     for (auto& duplicate : ledger) {
-        if (duplicate.doi.empty()) wanted[duplicate.year][normalize_title_at(duplicate.title, level)].push_back(&duplicate);
+        if (duplicate.doi.empty() && !duplicate.kept_title) {
+            wanted[duplicate.year][normalize_title_at(duplicate.title, level)].push_back(&duplicate);
+        }
     }
     if (wanted.empty()) return {};
     Statement papers = TRY(with_sentence(database.prepare(kKeptByTitle), "The duplicate ledger could not be resolved."));
@@ -139,6 +167,7 @@ struct LedgerRow {
     std::optional<std::string> doi;
     bool restored = false;
     int64_t source_row = 0;
+    std::optional<std::string> record_json;  // the whole record, in rows logged since the ledger keeps it
 };
 
 Result<Statement> prepare_ledger_row(Database& database, std::string_view condition) {
@@ -157,7 +186,21 @@ Result<LedgerRow> read_ledger_row(Statement& statement) {
                      TRY(statement.column_optional_text(4)),
                      TRY(statement.column_optional_text(5)),
                      TRY(statement.column_int<int64_t>(6)) != 0,
-                     TRY(statement.column_int<int64_t>(7))};
+                     TRY(statement.column_int<int64_t>(7)),
+                     TRY(statement.column_optional_text(8))};
+}
+
+// The whole record when the row keeps it; otherwise what the ledger always held.
+Status insert_restored_paper(Database& database, const LedgerRow& row) {
+    if (!row.record_json) {
+        return run_statement(database, kInsertPaper, new_uuid_v4(), row.import_id, row.source_row, row.title, row.year,
+                             row.source_title, row.doi);
+    }
+    auto whole = read_ledger_record(*row.record_json);
+    if (!whole) return fail("damaged record");
+    return run_statement(database, kInsertWholePaper, new_uuid_v4(), row.import_id, row.source_row, whole->title,
+                         whole->authors_raw, whole->publication_year, whole->source_title, whole->doi, whole->issn,
+                         whole->citation_count, whole->original_record_json, whole->document_type, whole->language);
 }
 
 Result<uint64_t> restore(Database& database, Result<LedgerRow> found) {
@@ -167,9 +210,7 @@ Result<uint64_t> restore(Database& database, Result<LedgerRow> found) {
     {
         Transaction transaction =
             TRY(with_sentence(Transaction::begin(database), "Vantrel could not begin restoring the record safely."));
-        TRY_VOID(with_sentence(run_statement(database, kInsertPaper, new_uuid_v4(), row.import_id, row.source_row,
-                                             row.title, row.year, row.source_title, row.doi),
-                               "The record could not be restored into the dataset."));
+        TRY_VOID(with_sentence(insert_restored_paper(database, row), "The record could not be restored into the dataset."));
         TRY_VOID(with_sentence(run_statement(database, kMarkRestored, restored_at, row.id), "The restore could not be recorded."));
         TRY_VOID(with_sentence(run_statement(database, kCorrectImportCounts, row.import_id),
                                "The import history could not be updated."));
@@ -203,11 +244,17 @@ Json to_json(const RecordedDuplicate& d) {
 
 Result<std::vector<RecordedDuplicate>> list_import_duplicates(const std::string& project_path) {
     Database database = TRY(open_ledger(project_path));
-    std::vector<RecordedDuplicate> ledger = TRY(read_ledger(database));
+    std::vector<std::string> kept_ids;
+    std::vector<RecordedDuplicate> ledger = TRY(read_ledger(database, kept_ids));
 
+    if (auto id_lookup = database.prepare(kKeptById)) {
+        for (size_t i = 0; i < ledger.size(); ++i) {
+            if (!kept_ids[i].empty()) find_kept_by_id(*id_lookup, ledger[i], kept_ids[i]);
+        }
+    }
     if (auto doi_lookup = database.prepare(kKeptByDoi)) {
         for (auto& duplicate : ledger) {
-            if (!duplicate.doi.empty()) find_kept_by_doi(*doi_lookup, duplicate);
+            if (!duplicate.doi.empty() && !duplicate.kept_title) find_kept_by_doi(*doi_lookup, duplicate);
         }
     }
     TRY_VOID(find_kept_by_title(database, ledger, title_matching_level()));

@@ -17,11 +17,13 @@ struct RecordedDuplicate {
     std::optional<int32_t> year;
     std::string journal;     // empty when none
     std::string doi;         // normalised; empty when none
-    std::string matched_on;  // "Same DOI" or "Same title and year"
-    // The kept record, found again by rule: the first paper with the same DOI,
-    // or for a title duplicate the first paper without DOI of the same year
-    // (or also without year) whose title has the same key at the current
-    // title-matching level. Absent when none is found.
+    std::string matched_on;  // "Same DOI", "Same title and year" or "Confirmed by reviewer"
+    // The kept record: the paper the row names as kept when it is still in the
+    // dataset; otherwise (rows logged before the ledger named it) found again
+    // by rule: the first paper with the same DOI, or for a title duplicate the
+    // first paper without DOI of the same year (or also without year) whose
+    // title has the same key at the current title-matching level. Absent when
+    // none is found.
     std::optional<std::string> kept_title;
     std::optional<std::string> kept_file;
     std::string id;  // the ledger row's id, which names it for a restore
@@ -32,7 +34,8 @@ Json to_json(const RecordedDuplicate& duplicate);
 Result<std::vector<RecordedDuplicate>> list_import_duplicates(const std::string& project_path);
 
 /// Restores the ledger row with this id: adds a paper built from what the
-/// ledger holds (title, year, journal, DOI), marks the row restored and
+/// ledger holds (the whole record when the row keeps it, else title, year,
+/// journal and DOI), marks the row restored and
 /// corrects its import's counts, all in one transaction. Answers the number of
 /// ledger rows still unrestored. Migrates the project.
 Result<uint64_t> restore_duplicate_by_id(const std::string& project_path, const std::string& duplicate_id);

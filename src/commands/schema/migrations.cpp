@@ -95,6 +95,20 @@ CREATE TABLE IF NOT EXISTS prisma_report (
     report_json TEXT NOT NULL,
     updated_at TEXT NOT NULL
 );)sql",
+    // Step 8: the queue of possible duplicates, and ledger rows that name the
+    // kept paper and keep the whole record.
+    R"sql(CREATE TABLE IF NOT EXISTS possible_duplicates (
+    first_paper_id TEXT NOT NULL,
+    second_paper_id TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    reasons TEXT NOT NULL,
+    dismissed INTEGER NOT NULL DEFAULT 0,
+    found_at TEXT NOT NULL,
+    dismissed_at TEXT,
+    PRIMARY KEY (first_paper_id, second_paper_id)
+);
+ALTER TABLE import_duplicates ADD COLUMN kept_paper_id TEXT;
+ALTER TABLE import_duplicates ADD COLUMN record_json TEXT;)sql",
 };
 // Indexes that only make reading faster (the journal overview groups papers by
 // source title and ISSN). They belong to no numbered step, so a project keeps

@@ -1,0 +1,63 @@
+#include "commands/import/ledger_record.h"
+
+#include "core/json.h"
+
+Result<std::string> ledger_record_json(const LedgerRecord& record) {
+    auto original = parse_json(record.original_record_json);
+    if (!original || !original->is_object()) return fail("The original row is not a JSON object.");
+    Json json = {{"title", record.title},
+                 {"authorsRaw", record.authors_raw},
+                 {"publicationYear", nullptr},
+                 {"sourceTitle", record.source_title},
+                 {"doi", record.doi},
+                 {"issn", record.issn},
+                 {"citationCount", nullptr},
+                 {"originalRecord", std::move(*original)},
+                 {"documentType", record.document_type},
+                 {"language", record.language}};
+    if (record.publication_year) json["publicationYear"] = *record.publication_year;
+    if (record.citation_count) json["citationCount"] = *record.citation_count;
+    return dump_json(json);
+}
+
+namespace {
+
+std::optional<std::string> text_at(const Json& json, const char* key) {
+    auto it = json.find(key);
+    if (it == json.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+template <class T>
+std::optional<std::optional<T>> number_at(const Json& json, const char* key) {
+    auto it = json.find(key);
+    if (it == json.end()) return std::nullopt;
+    if (it->is_null()) return std::optional<T>();
+    if (!it->is_number_integer()) return std::nullopt;
+    auto value = it->get<int64_t>();
+    if (!std::in_range<T>(value)) return std::nullopt;
+    return std::optional<T>(static_cast<T>(value));
+}
+
+}  // namespace
+
+std::optional<LedgerRecord> read_ledger_record(std::string_view text) {
+    auto json = parse_json(text);
+    if (!json || !json->is_object()) return std::nullopt;
+    auto original = json->find("originalRecord");
+    if (original == json->end() || !original->is_object()) return std::nullopt;
+    auto title = text_at(*json, "title");
+    auto authors = text_at(*json, "authorsRaw");
+    auto source_title = text_at(*json, "sourceTitle");
+    auto doi = text_at(*json, "doi");
+    auto issn = text_at(*json, "issn");
+    auto document_type = text_at(*json, "documentType");
+    auto language = text_at(*json, "language");
+    auto year = number_at<int32_t>(*json, "publicationYear");
+    auto citations = number_at<uint32_t>(*json, "citationCount");
+    if (!title || !authors || !source_title || !doi || !issn || !document_type || !language || !year || !citations) {
+        return std::nullopt;
+    }
+    return LedgerRecord{*title, *authors, *year, *source_title, *doi, *issn, *citations,
+                        dump_json(*original), *document_type, *language};
+}

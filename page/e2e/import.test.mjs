@@ -244,7 +244,7 @@ test('a long import shows how far it has got', DEADLINE, async (t) => {
   const source = join(work.projects, 'generated.csv');
   const rows = ['Title,Authors,Year,Source title,DOI,Abstract'];
   const abstract = 'Coral cover declined under repeated heat stress across the surveyed reefs. '.repeat(4);
-  for (let index = 0; index < 30_000; index += 1) {
+  for (let index = 0; index < 100_000; index += 1) {
     rows.push(`Generated paper ${index},Author ${index % 97},${1990 + (index % 35)},Journal ${index % 211},10.5555/g${index},${abstract}`);
   }
   writeFileSync(source, `${rows.join('\n')}\n`);

@@ -76,7 +76,9 @@ TEST(ListPapers, PagesAndQueries) {
         ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
         EXPECT_EQ(reply.value["total"], c.total) << c.query;
         ASSERT_EQ(reply.value["rows"].size(), c.rows) << c.query << " " << c.limit << " " << c.offset;
-        if (c.rows > 0) EXPECT_EQ(reply.value["rows"][0]["title"], c.first) << c.query;
+        if (c.rows > 0) {
+            EXPECT_EQ(reply.value["rows"][0]["title"], c.first) << c.query;
+        }
     }
 }
 

@@ -87,7 +87,7 @@ TEST(ScreeningExport, FailuresLeaveNoFileAndNeverTouchAnExistingOne) {
     const auto folder = p->dir.path();
     write_bytes(folder / "taken.csv", "keep me");
     std::filesystem::create_symlink(folder / "nowhere", folder / "link.csv");
-    // A leftover of an interrupted export is replaced and removed, never exported through.
+    // A leftover of an interrupted export is left as it is: each export writes under a temporary name of its own.
     write_bytes(folder / "leftover.csv.creating", "stale");
 
     struct Case { std::string rule_id; const char* decision; std::filesystem::path destination; const char* sentence; };
@@ -108,5 +108,6 @@ TEST(ScreeningExport, FailuresLeaveNoFileAndNeverTouchAnExistingOne) {
     ASSERT_TRUE(database.execute("UPDATE papers SET publication_year = 'late' WHERE title = 'Line\nbreak'"));
     EXPECT_EQ(export_csv(p->path, rule_id, "all", folder / "new.csv").message, "A year value is damaged.");
     EXPECT_EQ(export_csv(p->path, rule_id, "all", folder / "leftover.csv").message, "A year value is damaged.");
-    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"link.csv", "p.vantrel", "taken.csv"}));
+    EXPECT_EQ(files_in(folder), (std::vector<std::string>{"leftover.csv.creating", "link.csv", "p.vantrel", "taken.csv"}));
+    EXPECT_EQ(read_bytes(folder / "leftover.csv.creating"), "stale");
 }

@@ -24,7 +24,7 @@ TEST(PrismaReport, StoredAndReturnedByteForByte) {
         EXPECT_EQ(saved.value, nullptr);
         EXPECT_EQ(load().value, text);
     }
-    EXPECT_EQ(query_rows(db, "SELECT id, report_json, updated_at LIKE '____-__-__T%+00:00' FROM prisma_report"),
+    EXPECT_EQ(database_rows(db, "SELECT id, report_json, updated_at LIKE '____-__-__T%+00:00' FROM prisma_report"),
               (std::vector<std::vector<std::string>>{{"1", "", "1"}}));
 
     EXPECT_EQ(call_command("load_prisma_report", {{"projectPath", (dir.path() / "gone").string()}}).message,

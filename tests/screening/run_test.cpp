@@ -175,7 +175,7 @@ TEST(ScreeningRun, StoresOneDecisionPerPaperAndCounts) {
                                               "createdAt", "exclusionReasons"}));
 
     const auto db = dir.path() / "p.vantrel" / "dataset.db";
-    EXPECT_EQ(query_rows(db, "SELECT p.title, decision, reason, qualifying_list, qualifying_grade, match_method, "
+    EXPECT_EQ(database_rows(db, "SELECT p.title, decision, reason, qualifying_list, qualifying_grade, match_method, "
                              "decided_at = '" + std::string(summary["createdAt"]) + "' FROM paper_screening ps "
                              "JOIN papers p ON p.id = ps.paper_id ORDER BY p.rowid"),
               (std::vector<std::vector<std::string>>{
@@ -189,7 +189,7 @@ TEST(ScreeningRun, StoresOneDecisionPerPaperAndCounts) {
                    "None", "1"},
                   {"No year", "excluded", "No publication year recorded", "NULL", "NULL", "None", "1"},
               }));
-    EXPECT_EQ(query_rows(db, "SELECT id, label, rule_json, data_manifest, created_at, included_count, excluded_count "
+    EXPECT_EQ(database_rows(db, "SELECT id, label, rule_json, data_manifest, created_at, included_count, excluded_count "
                              "FROM screening_rules"),
               (std::vector<std::vector<std::string>>{
                   {rule_id, "ABS 4, since 2000",
@@ -208,7 +208,7 @@ TEST(ScreeningRun, StoresOneDecisionPerPaperAndCounts) {
     ASSERT_EQ(again.kind, Reply::Kind::ok) << again.message;
     EXPECT_NE(again.value["ruleId"], rule_id);
     EXPECT_EQ(again.value["included"], 1);  // "The Accounting Review" no longer matches by title
-    EXPECT_EQ(query_rows(db, "SELECT data_manifest LIKE '%; title matching: exact' FROM screening_rules WHERE label = 'again'"),
+    EXPECT_EQ(database_rows(db, "SELECT data_manifest LIKE '%; title matching: exact' FROM screening_rules WHERE label = 'again'"),
               (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
@@ -240,7 +240,7 @@ TEST(ScreeningRun, FailuresLeaveNoRun) {
     EXPECT_EQ(reply.value["included"], 0);
     EXPECT_EQ(reply.value["excluded"], 0);
     EXPECT_EQ(reply.value["exclusionReasons"], Json::array());
-    EXPECT_EQ(query_rows(dir.path() / "empty.vantrel" / "dataset.db", "SELECT included_count, excluded_count FROM screening_rules"),
+    EXPECT_EQ(database_rows(dir.path() / "empty.vantrel" / "dataset.db", "SELECT included_count, excluded_count FROM screening_rules"),
               (std::vector<std::vector<std::string>>{{"0", "0"}}));
 
     std::vector<TestPaper> papers(10, TestPaper{.title = "T", .source_title = "J", .year = 2020});
@@ -268,7 +268,7 @@ TEST(ScreeningRun, FailuresLeaveNoRun) {
         ASSERT_TRUE(database.execute("DROP TRIGGER refuse_sixth; UPDATE papers SET publication_year = 'soon' WHERE id = 'paper-9'"));
     }
     EXPECT_EQ(screen(project, R"({"yearFrom":2000})"), "A paper record is damaged.");
-    EXPECT_EQ(query_rows(db, "SELECT (SELECT COUNT(*) FROM screening_rules), (SELECT COUNT(*) FROM paper_screening)"),
+    EXPECT_EQ(database_rows(db, "SELECT (SELECT COUNT(*) FROM screening_rules), (SELECT COUNT(*) FROM paper_screening)"),
               (std::vector<std::vector<std::string>>{{"0", "0"}}));
 }
 
@@ -309,11 +309,11 @@ TEST(ScreeningRun, KilledRunLeavesNoPartialRun) {
     // The project still takes a run afterwards (which also recovers what the kills left).
     EXPECT_TRUE(apply_quality_screening(project, "after", rule));
     // Each stored run holds one decision per paper and counts that add up; no decision lacks its run.
-    auto runs = query_rows(db, "SELECT r.included_count + r.excluded_count, COUNT(ps.paper_id) FROM screening_rules r "
+    auto runs = database_rows(db, "SELECT r.included_count + r.excluded_count, COUNT(ps.paper_id) FROM screening_rules r "
                                "LEFT JOIN paper_screening ps ON ps.rule_id = r.id GROUP BY r.id");
     ASSERT_GE(runs.size(), 2u);
     for (const auto& run : runs) EXPECT_EQ(run, (std::vector<std::string>{"60000", "60000"}));
-    EXPECT_EQ(query_rows(db, "SELECT COUNT(*) FROM paper_screening WHERE rule_id NOT IN (SELECT id FROM screening_rules)"),
+    EXPECT_EQ(database_rows(db, "SELECT COUNT(*) FROM paper_screening WHERE rule_id NOT IN (SELECT id FROM screening_rules)"),
               (std::vector<std::vector<std::string>>{{"0"}}));
 }
 
@@ -356,7 +356,7 @@ TEST(ScreeningRun, RealSamplesBatchSession) {
         for (const auto& reason : summary["exclusionReasons"]) listed += reason[1].get<uint64_t>();
         EXPECT_LE(listed, summary["excluded"].get<uint64_t>());
         // Every paper has exactly one decision in the run.
-        EXPECT_EQ(query_rows(db, "SELECT COUNT(*), COUNT(DISTINCT ps.paper_id) FROM papers p JOIN paper_screening ps "
+        EXPECT_EQ(database_rows(db, "SELECT COUNT(*), COUNT(DISTINCT ps.paper_id) FROM papers p JOIN paper_screening ps "
                                  "ON ps.paper_id = p.id AND ps.rule_id = '" + std::string(summary["ruleId"]) + "'"),
                   (std::vector<std::vector<std::string>>{{std::to_string(papers), std::to_string(papers)}}));
     }

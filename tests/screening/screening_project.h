@@ -64,7 +64,7 @@ inline std::string make_screening_project(const std::filesystem::path& folder, c
 inline Reply call_command(const std::string& name, const Json& args) { return command_table().dispatch(name, args); }
 
 // Rows of a query as text ("NULL" for NULL), read without going through the program.
-inline std::vector<std::vector<std::string>> query_rows(const std::filesystem::path& database, const std::string& sql) {
+inline std::vector<std::vector<std::string>> database_rows(const std::filesystem::path& database, const std::string& sql) {
     sqlite3* handle = nullptr;
     sqlite3_open_v2(database.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* statement = nullptr;

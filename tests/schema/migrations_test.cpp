@@ -159,7 +159,7 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
 TEST(Migrations, VersionFourUpgradesToTheNewSchemaAndKeepsItsRows) {
     TempDir folder;
     Database fresh = open_database(folder.path() / "fresh.db");
-    ASSERT_EQ(migrate(fresh), 7);
+    ASSERT_EQ(migrate(fresh), kLatestSchemaVersion);
     Database database = open_database(folder.path() / "dataset.db");
     ASSERT_TRUE(database.execute(kVersionFourFixture));
 

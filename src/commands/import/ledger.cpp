@@ -1,5 +1,9 @@
 #include "commands/import/ledger.h"
 
+// g++ 12 reports nested optionals and expected values built from them as
+// "maybe uninitialized" here although every path sets them.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <map>
 #include <unordered_map>
 #include <unordered_set>

@@ -1,5 +1,9 @@
 #include "commands/import/ledger_record.h"
 
+// g++ 12 reports nested optionals and expected values built from them as
+// "maybe uninitialized" here although every path sets them.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include "core/json.h"
 
 Result<std::string> ledger_record_json(const LedgerRecord& record) {

@@ -1,3 +1,4 @@
+#include "support/database_rows.h"
 #include "commands/import/duplicate_queue.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +13,7 @@ namespace {
 Reply call(const std::string& name, const Json& args) { return command_table().dispatch(name, args); }
 
 std::vector<std::vector<std::string>> query(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* handle = nullptr;
-    sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr);
-    std::vector<std::vector<std::string>> rows;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            auto text = sqlite3_column_text(statement, i);
-            row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(handle);
-    return rows;
+    return database_rows(db, sql);
 }
 
 // Two pairs the automatic rule keeps apart: one title with and without a DOI, and a bracketed note.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/database_rows.h"
 #include "commands/schema/migrations.h"
 #include "core/sqlite.h"
 #include "support/temp_dir.h"
@@ -26,22 +27,7 @@ inline void run_sql(const std::filesystem::path& project, const std::string& sql
 
 // Rows of a query, each value as text ("NULL" for null).
 inline std::vector<std::vector<std::string>> query_rows(const std::filesystem::path& project, const std::string& sql) {
-    sqlite3* handle = nullptr;
-    sqlite3_open_v2((project / "dataset.db").c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr);
-    std::vector<std::vector<std::string>> rows;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            auto text = sqlite3_column_text(statement, i);
-            row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(handle);
-    return rows;
+    return database_rows(project / "dataset.db", sql);
 }
 
 // A folder "<name>.vantrel" in `dir` holding a migrated dataset.db with the

@@ -58,7 +58,9 @@ function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath:
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<PaperSort>('source');
   const [offset, setOffset] = useState(0);
-  const [page, setPage] = useState<PaperPage | null>(null);
+  // The page shown and the offset it was read at: the footer counts from the
+  // rows on screen, not from a page still being read.
+  const [page, setPage] = useState<(PaperPage & { offset: number }) | null>(null);
   // Every record of the project, whatever the search: it grows with a restore.
   const [datasetTotal, setDatasetTotal] = useState<number | null>(null);
   const [duplicates, setDuplicates] = useState<RecordedDuplicate[]>([]);
@@ -80,7 +82,7 @@ function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath:
       limit: PAGE_SIZE,
       offset,
     }).then(
-      (answer) => current() && setPage(answer),
+      (answer) => current() && setPage({ ...answer, offset }),
       () => current() && setPage(null),
     );
   }, [projectPath, search, sort, offset, changes]);
@@ -185,7 +187,7 @@ function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath:
         <footer class="table-foot">
           <span>
             {page
-              ? `Showing ${formatCount(page.rows.length === 0 ? 0 : offset + 1)}–${formatCount(offset + page.rows.length)} of ${formatCount(page.total)} records`
+              ? `Showing ${formatCount(page.rows.length === 0 ? 0 : page.offset + 1)}–${formatCount(page.offset + page.rows.length)} of ${formatCount(page.total)} records`
               : `Showing ${formatCount(samples.length)} records`}
           </span>
           {page && page.total > PAGE_SIZE && (

@@ -331,7 +331,8 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
   const [query, setQuery] = useState('');
   const [sort, setSort] = useState<DecisionSort>('source');
   const [offset, setOffset] = useState(0);
-  const [page, setPage] = useState<DecisionPage | null>(null);
+  // The page shown and the offset it was read at, so the footer counts the rows on screen.
+  const [page, setPage] = useState<(DecisionPage & { offset: number }) | null>(null);
   const [exporting, setExporting] = useState(false);
   const [exportMessage, setExportMessage] = useState('');
   const startPageRequest = useLatestRequest();
@@ -350,7 +351,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
       limit: DECISIONS_AT_ONCE,
       offset,
     }).then(
-      (answer) => current() && setPage(answer),
+      (answer) => current() && setPage({ ...answer, offset }),
       () => current() && setPage(null),
     );
   }, [projectPath, run.ruleId, view, query, sort, offset]);
@@ -464,7 +465,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
             <span>
               {page.rows.length === 0
                 ? `Showing 0 of ${formatCount(page.total)} decisions.`
-                : `Showing ${formatCount(offset + 1)}–${formatCount(offset + page.rows.length)} of ${formatCount(page.total)} decisions.`}
+                : `Showing ${formatCount(page.offset + 1)}–${formatCount(page.offset + page.rows.length)} of ${formatCount(page.total)} decisions.`}
             </span>
             {page.total > DECISIONS_AT_ONCE && (
               <Pager offset={offset} total={page.total} pageSize={DECISIONS_AT_ONCE} onOffset={setOffset} />

@@ -28,7 +28,7 @@ public:
         }
         if (!record_.open()) return true;
         if (tagged) record_.add(tagged->tag, tagged->value);
-        else record_.continue_value(trim(line), " ");
+        else record_.continue_value(trim_value(line), " ");
         return true;
     }
 
@@ -57,7 +57,7 @@ std::optional<TagLine> medline_tag_line(std::string_view line) {
     if (tag_end < 2) return std::nullopt;
     const std::string_view rest = line.substr(5);
     if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return std::nullopt;
-    return TagLine{line.substr(0, tag_end), trim(rest)};
+    return TagLine{line.substr(0, tag_end), trim_value(rest)};
 }
 
 Status for_each_medline_entry_in_file(const std::filesystem::path& path,

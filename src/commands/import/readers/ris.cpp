@@ -28,7 +28,7 @@ public:
         if (!record_.open()) return true;  // numbering, links and notes between records
         if (!tagged) {
             // Keywords continued on untagged lines are one keyword a line.
-            record_.continue_value(trim(line), record_.current_tag() == "KW" ? "; " : " ");
+            record_.continue_value(trim_value(line), record_.current_tag() == "KW" ? "; " : " ");
             return true;
         }
         if (tagged->tag == "ER") return on_entry_(record_.close(/*cut_off=*/false));
@@ -57,7 +57,7 @@ std::optional<TagLine> ris_tag_line(std::string_view line) {
     if (dash >= line.size() || line[dash] != '-') return std::nullopt;
     const std::string_view rest = line.substr(dash + 1);
     if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') return std::nullopt;
-    return TagLine{line.substr(0, 2), trim(rest)};
+    return TagLine{line.substr(0, 2), trim_value(rest)};
 }
 
 Status for_each_ris_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,

@@ -2,25 +2,32 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 void TaggedRecord::open_as(uint64_t ordinal) {
     open_ = true;
     ordinal_ = ordinal;
     tags_.clear();
+    tags_.reserve(64);  // the entry takes the tags with it, so every record starts a new list
     current_ = 0;
 }
 
 void TaggedRecord::add(std::string_view tag, std::string_view value) {
-    for (size_t i = 0; i < tags_.size(); ++i) {
-        if (tags_[i].first != tag) continue;
-        current_ = i;
-        std::string& stored = tags_[i].second;
-        if (value.empty()) return;
-        if (!stored.empty()) stored.append("; ");
-        stored.append(value);
+    // A repeated tag most often repeats the line before (AU, AU, AU), so that one is tried first.
+    size_t found = current_ < tags_.size() && tags_[current_].first == tag ? current_ : tags_.size();
+    for (size_t i = 0; found == tags_.size() && i < tags_.size(); ++i) {
+        const std::string& held = tags_[i].first;
+        if (held.size() == tag.size() && held[0] == tag[0] && held == tag) found = i;
+    }
+    current_ = found;
+    if (found == tags_.size()) {
+        tags_.emplace_back(std::string(tag), std::string(value));
         return;
     }
-    current_ = tags_.size();
-    tags_.emplace_back(std::string(tag), std::string(value));
+    std::string& stored = tags_[found].second;
+    if (value.empty()) return;
+    if (!stored.empty()) stored.append("; ");
+    stored.append(value);
 }
 
 void TaggedRecord::continue_value(std::string_view text, std::string_view separator) {
@@ -43,8 +50,18 @@ TaggedEntry TaggedRecord::close(bool cut_off) {
     TaggedEntry entry{ordinal_, std::move(tags_), cut_off};
     tags_.clear();
     current_ = 0;
-    std::stable_sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Each tag is held once, so no order between equal keys is lost.
+    std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return entry;
+}
+
+std::string_view trim_value(std::string_view value) {
+    const auto ascii_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!value.empty() && ascii_space(value.front())) value.remove_prefix(1);
+    while (!value.empty() && ascii_space(value.back())) value.remove_suffix(1);
+    const auto non_ascii = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (!value.empty() && (non_ascii(value.front()) || non_ascii(value.back()))) return trim(value);
+    return value;
 }
 
 std::string_view without_trailing_space(std::string_view line) {

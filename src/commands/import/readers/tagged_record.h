@@ -28,6 +28,10 @@ private:
     size_t current_ = 0;  // index into tags_; tags_.size() when there is none
 };
 
+// The value without leading and trailing white space (Unicode's, as trim()
+// removes it), quick where the value begins and ends in ASCII.
+std::string_view trim_value(std::string_view value);
+
 // The line without trailing ASCII white space (a tag value's own trailing
 // Unicode spaces go when the value is trimmed).
 std::string_view without_trailing_space(std::string_view line);

@@ -85,7 +85,9 @@ test('possible duplicates are confirmed, kept apart and taken back from the keyb
   const left = listQueue();
   await position.getByText(`of ${count(left.length)}`).waitFor();
   assert.ok(left.length < pairs.length && !left.some((pair) => pair.second.paperId === first.second.paperId));
-  await card.getByText(`“${first.second.title}” is now a removed duplicate of “${first.first.title}”.`, { exact: false }).waitFor();
+  await card
+    .getByText(`“${first.second.title}” moved to the removed duplicates. Restore it there if you change your mind.`)
+    .waitFor();
   await page.getByRole('button', { name: `Removed duplicates (${ledger.length + 1})` }).waitFor();
   await page.locator('.sheet-subtitle').getByText(`${count(total - 1)} records from`).waitFor();
   const confirmed = runCommand(work, 'list_import_duplicates', { projectPath }).filter((row) => row.matchedOn === 'Confirmed by reviewer');

@@ -18,6 +18,17 @@ describe('markWords', () => {
     expect(marked(text, other)).toBe(expected);
   });
 
+  it.each([
+    ['initials against given names', 'Craig C., Mazerolle M.J., Taylor P.D.', 'Craig, Catherine; Mazerolle, Marc J.; Taylor, Philip D.', 'Craig C., Mazerolle M.J., Taylor P.D.'],
+    ['given names against initials', 'Craig, Catherine; Mazerolle, Marc-Andre', 'Craig C., Mazerolle M.-A.', 'Craig, Catherine; Mazerolle, Marc-Andre'],
+    ['a surname the other list lacks', 'Craig C., Smith J.', 'Craig C., Jones J.', 'Craig C., [Smith] J.'],
+  ])('author lists: %s', (_, text, other, expected) => {
+    const shown = markWords(text, other, true)
+      .map((piece) => (piece.differs ? `[${piece.text}]` : piece.text))
+      .join('');
+    expect(shown).toBe(expected);
+  });
+
   it('gives back the text whole', () => {
     const text = '  Spaces   kept [as read] ';
     expect(markWords(text, 'spaces').map((piece) => piece.text).join('')).toBe(text);

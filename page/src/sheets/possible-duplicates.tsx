@@ -91,7 +91,7 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
       if (kind === 'confirm') {
         await call<number>('confirm_duplicate', args);
         setDismissed(null);
-        setMessage(`“${target.second.title}” is now a removed duplicate of “${target.first.title}”. Restore it there if you change your mind.`);
+        setMessage(`“${target.second.title}” moved to the removed duplicates. Restore it there if you change your mind.`);
       } else if (kind === 'dismiss') {
         await call<number>('dismiss_possible_duplicate', args);
         setDismissed(target);
@@ -144,10 +144,7 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
       <header class="queue-head">
         <div>
           <h3>Possible duplicates</h3>
-          <p class="card-note">
-            Pairs the automatic rule did not merge but that look like the same work. Confirm one and the later record
-            joins the removed duplicates; keep them apart and the pair is never suggested again.
-          </p>
+          <p class="card-note">Records the automatic rule did not merge but that look like the same work.</p>
         </div>
         <div class="queue-moves">
           <span class="queue-position" aria-live="polite">
@@ -173,11 +170,8 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
           </button>
         </div>
       </header>
-      {pair ? <PairView pair={pair} /> : <p class="queue-empty">No possible duplicates left to review.</p>}
-      <footer class="queue-foot">
-        <p class={failed ? 'queue-message failed' : 'queue-message'} role="status">
-          {message}
-        </p>
+      <div class="queue-answer">
+        {pair ? <Reasons pair={pair} /> : <p class="queue-empty">No possible duplicates left to review.</p>}
         {dismissed && (
           <button type="button" class="button secondary" aria-keyshortcuts="U" disabled={busy} onClick={() => answer('undo')}>
             Undo <kbd>U</kbd>
@@ -201,43 +195,51 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
         >
           Confirm duplicate <kbd>C</kbd>
         </button>
-      </footer>
+      </div>
+      <p class={failed ? 'queue-message failed' : 'queue-message'} role="status">
+        {message}
+      </p>
+      {pair && <Comparison pair={pair} />}
     </section>
   );
 }
 
-function PairView({ pair }: { pair: PossibleDuplicate }) {
+function Reasons({ pair }: { pair: PossibleDuplicate }) {
+  return (
+    <p class="queue-reasons">
+      <span class={pair.likely ? 'pill verified' : 'pill'}>{pair.likely ? 'Likely duplicate' : 'Possible duplicate'}</span>
+      <span>{pair.reasons}</span>
+      <span class="queue-score">Score {pair.score}</span>
+    </p>
+  );
+}
+
+// The two records side by side, what differs marked.
+function Comparison({ pair }: { pair: PossibleDuplicate }) {
   const { first, second } = pair;
   const place = (paper: QueuedPaper) => `${paper.fileName} · row ${paper.sourceRow}`;
   return (
-    <>
-      <p class="queue-reasons">
-        <span class={pair.likely ? 'pill verified' : 'pill'}>{pair.likely ? 'Likely duplicate' : 'Possible duplicate'}</span>
-        <span>{pair.reasons}</span>
-        <span class="queue-score">Score {pair.score}</span>
-      </p>
-      <table class="queue-compare">
-        <thead>
-          <tr>
-            <th scope="col" aria-label="Field" />
-            <th scope="col">Earlier record — kept</th>
-            <th scope="col">Later record — removed if confirmed</th>
-          </tr>
-        </thead>
-        <tbody>
-          <WordsRow label="Title" a={first.title} b={second.title} strong />
-          <WordsRow label="Authors" a={first.authors} b={second.authors} />
-          <ValueRow label="Year" a={first.year == null ? '' : String(first.year)} b={second.year == null ? '' : String(second.year)} />
-          <ValueRow label="Journal" a={first.journal} b={second.journal} same={sameValue(first.journal, second.journal)} />
-          <ValueRow label="DOI" a={first.doi} b={second.doi} />
-          <tr class="queue-place">
-            <th scope="row">Source</th>
-            <td>{place(first)}</td>
-            <td>{place(second)}</td>
-          </tr>
-        </tbody>
-      </table>
-    </>
+    <table class="queue-compare">
+      <thead>
+        <tr>
+          <th scope="col" aria-label="Field" />
+          <th scope="col">Earlier record — kept</th>
+          <th scope="col">Later record — removed if confirmed</th>
+        </tr>
+      </thead>
+      <tbody>
+        <WordsRow label="Title" a={first.title} b={second.title} strong />
+        <WordsRow label="Authors" a={first.authors} b={second.authors} initials />
+        <ValueRow label="Year" a={first.year == null ? '' : String(first.year)} b={second.year == null ? '' : String(second.year)} />
+        <ValueRow label="Journal" a={first.journal} b={second.journal} same={sameValue(first.journal, second.journal)} />
+        <ValueRow label="DOI" a={first.doi} b={second.doi} />
+        <tr class="queue-place">
+          <th scope="row">Source</th>
+          <td>{place(first)}</td>
+          <td>{place(second)}</td>
+        </tr>
+      </tbody>
+    </table>
   );
 }
 
@@ -249,10 +251,19 @@ function Pieces({ pieces }: { pieces: TextPiece[] }) {
   );
 }
 
-function WordsRow({ label, a, b, strong = false }: { label: string; a: string; b: string; strong?: boolean }) {
+interface WordsRowProps {
+  label: string;
+  a: string;
+  b: string;
+  strong?: boolean;
+  /** an author list, whose initials and given names are not differences */
+  initials?: boolean;
+}
+
+function WordsRow({ label, a, b, strong = false, initials = false }: WordsRowProps) {
   const cell = (text: string, other: string) => {
     if (text === '') return <span class="queue-missing">{MISSING}</span>;
-    const pieces = <Pieces pieces={markWords(text, other)} />;
+    const pieces = <Pieces pieces={markWords(text, other, initials)} />;
     return strong ? <strong>{pieces}</strong> : pieces;
   };
   return (

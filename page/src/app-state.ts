@@ -47,14 +47,14 @@ export type AppAction =
   | { type: 'failureDismissed' }
   | { type: 'pathPromptAsked'; prompt: PendingPathPrompt }
   | { type: 'pathPromptAnswered' }
+  | { type: 'filesDropped'; paths: string[] }
   /**
    * The queue of possible duplicates or the ledger changed on the Papers sheet:
    * `openPairs` pairs wait for a decision (null: not known, the count stays),
    * and `removed` papers left the dataset as duplicates (negative when
    * restored), so the Overview and PRISMA count right.
    */
-  | { type: 'duplicatesDecided'; openPairs: number | null; removed: number }
-  | { type: 'filesDropped'; paths: string[] };
+  | { type: 'duplicatesDecided'; openPairs: number | null; removed: number };
 
 export const INITIAL_APP_STATE: AppState = {
   view: 'overview',

@@ -50,10 +50,11 @@ export type AppAction =
   | { type: 'filesDropped'; paths: string[] }
   /**
    * The queue of possible duplicates or the ledger changed on the Papers sheet:
-   * `openPairs` pairs wait for a decision, and `removed` papers left the dataset
-   * as duplicates (negative when restored), so the Overview and PRISMA count right.
+   * `openPairs` pairs wait for a decision (null: not known, the count stays),
+   * and `removed` papers left the dataset as duplicates (negative when
+   * restored), so the Overview and PRISMA count right.
    */
-  | { type: 'duplicatesDecided'; openPairs: number; removed: number };
+  | { type: 'duplicatesDecided'; openPairs: number | null; removed: number };
 
 export const INITIAL_APP_STATE: AppState = {
   view: 'overview',
@@ -107,7 +108,7 @@ export function appReducer(state: AppState, action: AppAction): AppState {
         ...state,
         project: {
           ...state.project,
-          possibleDuplicates: action.openPairs,
+          possibleDuplicates: action.openPairs ?? state.project.possibleDuplicates,
           recordCount: Math.max(0, recordCount - action.removed),
           duplicatesSkipped: Math.max(0, duplicatesSkipped + action.removed),
         },

@@ -174,7 +174,7 @@ interface SheetOfProps {
   onShowSheet: (view: View) => void;
   onImport: () => void;
   onReopenProject: () => void;
-  onDuplicatesDecided: (openPairs: number, removed: number) => void;
+  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
 }
 
 // Which sheet each view shows: a new sheet is one case here.

@@ -31,8 +31,11 @@ const RESTORE_FAILED = 'The record could not be restored.';
 interface PapersSheetProps {
   dataset: ImportPreview | null;
   project: ProjectCommitSummary | null;
-  /** the queue now holds `openPairs` pairs, and `removed` papers left the dataset as duplicates (negative: came back) */
-  onDuplicatesDecided: (openPairs: number, removed: number) => void;
+  /**
+   * The queue now holds `openPairs` pairs (null: unknown), and `removed` papers
+   * left the dataset as duplicates (negative: came back).
+   */
+  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
 }
 
 export function PapersSheet({ dataset, project, onDuplicatesDecided }: PapersSheetProps) {
@@ -61,7 +64,7 @@ function NoDataset() {
 interface PapersProps {
   dataset: ImportPreview;
   projectPath: string;
-  onDuplicatesDecided: (openPairs: number, removed: number) => void;
+  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
 }
 
 function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {

@@ -17,11 +17,14 @@ const UNDO_FAILED = 'The dismissal could not be taken back.';
 
 const pairKey = (pair: { first: QueuedPaper; second: QueuedPaper }) => `${pair.first.paperId}\u0000${pair.second.paperId}`;
 
-/** The open pairs of the project, best first; a failure reads as none. `reload` reads them again. */
+/**
+ * The open pairs of the project, best first; a failure reads as none. `reload`
+ * reads them again and resolves to their number, or null when they could not be read.
+ */
 export function usePossibleDuplicates(projectPath: string) {
   const [pairs, setPairs] = useState<PossibleDuplicate[]>([]);
   const startRequest = useLatestRequest();
-  const load = async (): Promise<number> => {
+  const load = async (): Promise<number | null> => {
     const current = startRequest();
     try {
       const answer = await call<PossibleDuplicate[]>('list_possible_duplicates', { projectPath });
@@ -29,7 +32,7 @@ export function usePossibleDuplicates(projectPath: string) {
       return answer.length;
     } catch {
       if (current()) setPairs([]);
-      return 0;
+      return null;
     }
   };
   useEffect(() => {
@@ -43,8 +46,8 @@ interface PossibleDuplicatesCardProps {
   pairs: PossibleDuplicate[];
   /** moves focus into the card when it appears, for a user who asked for it */
   takeFocus: boolean;
-  /** reads the queue again after an answer; resolves to the number of open pairs */
-  reload: () => Promise<number>;
+  /** reads the queue again after an answer */
+  reload: () => Promise<unknown>;
   /** a paper left the dataset (removed 1) or the queue changed only (removed 0) */
   onAnswered: (openPairs: number, removed: number) => void;
 }
@@ -88,23 +91,26 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
     setBusy(true);
     const args = { projectPath, firstPaperId: target.first.paperId, secondPaperId: target.second.paperId };
     try {
+      // Each answer is the number of pairs still open.
+      let openPairs: number;
       if (kind === 'confirm') {
-        await call<number>('confirm_duplicate', args);
+        openPairs = await call<number>('confirm_duplicate', args);
         setDismissed(null);
         setMessage(`“${target.second.title}” moved to the removed duplicates. Restore it there if you change your mind.`);
       } else if (kind === 'dismiss') {
-        await call<number>('dismiss_possible_duplicate', args);
+        openPairs = await call<number>('dismiss_possible_duplicate', args);
         setDismissed(target);
         setMessage(`Kept apart: the pair will not be suggested again.`);
       } else {
-        await call<number>('restore_possible_duplicate', args);
+        openPairs = await call<number>('restore_possible_duplicate', args);
         setDismissed(null);
         wanted.current = pairKey(target);
         setMessage('The pair is back in the queue.');
       }
       setFailed(false);
       // The answered pair leaves the list, so the same place now shows the next one.
-      onAnswered(await reload(), kind === 'confirm' ? 1 : 0);
+      onAnswered(openPairs, kind === 'confirm' ? 1 : 0);
+      await reload();
     } catch (reason) {
       setFailed(true);
       const fallback = kind === 'confirm' ? CONFIRM_FAILED : kind === 'dismiss' ? DISMISS_FAILED : UNDO_FAILED;

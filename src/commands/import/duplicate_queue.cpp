@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <span>
 
+#include <simdjson.h>
+
 #include "commands/import/ledger_record.h"
 #include "commands/import/possible_duplicates.h"
 #include "commands/schema/migrations.h"
@@ -68,19 +70,41 @@ bool same_key(std::string_view key, std::string_view wanted) {
            });
 }
 
-std::string field_of(const Json& original, std::span<const std::string_view> keys) {
-    for (std::string_view wanted : keys) {
-        for (auto item = original.begin(); item != original.end(); ++item) {
-            if (item->is_string() && same_key(item.key(), wanted) && !item->get_ref<const std::string&>().empty()) {
-                return item->get<std::string>();
+// The volume and first page of papers' original rows. Rows are read with the
+// fast parser and only as far as their text fields: reading every row whole
+// took more than the finding itself.
+class PlaceReader {
+public:
+    void read(std::string_view original, PaperFacts& paper) {
+        fields_.clear();
+        simdjson::dom::object object;
+        if (parser_.parse(original.data(), original.size()).get_object().get(object)) return;
+        for (auto [key, value] : object) {
+            std::string_view text;
+            if (!value.get_string().get(text) && !text.empty()) fields_.emplace_back(key, text);
+        }
+        paper.volume = first_field(kVolumeKeys);
+        paper.pages = first_field(kPageKeys);
+    }
+
+private:
+    // The first key of `keys` (in their order) that the row has with a text.
+    std::string first_field(std::span<const std::string_view> keys) const {
+        for (std::string_view wanted : keys) {
+            for (const auto& [key, text] : fields_) {
+                if (same_key(key, wanted)) return std::string(text);
             }
         }
+        return {};
     }
-    return {};
-}
+
+    simdjson::dom::parser parser_;
+    std::vector<std::pair<std::string_view, std::string_view>> fields_;
+};
 
 Result<std::vector<std::string>> read_papers(Database& database, std::vector<PaperFacts>& facts) {
     Statement select = TRY(database.prepare(kSelectPapers));
+    PlaceReader places;
     std::vector<std::string> ids;
     while (TRY(select.step())) {
         ids.push_back(TRY(select.column_text(0)));
@@ -89,10 +113,7 @@ Result<std::vector<std::string>> read_papers(Database& database, std::vector<Pap
         paper.authors = TRY(select.column_text(2));
         paper.year = TRY(select.column_optional_int<int32_t>(3));
         paper.doi = TRY(select.column_text(4));
-        if (auto original = parse_json(TRY(select.column_text(5))); original && original->is_object()) {
-            paper.volume = field_of(*original, kVolumeKeys);
-            paper.pages = field_of(*original, kPageKeys);
-        }
+        places.read(TRY(select.column_text_view(5)), paper);
         facts.push_back(std::move(paper));
     }
     return ids;

@@ -29,6 +29,28 @@ describe('appReducer', () => {
     expect(run([{ type: 'dialogOpened', dialog: open }, { type: 'dialogClosed', dialog: closed }]).dialog).toBe(left);
   });
 
+  it('takes dropped files into the Import studio, not over another dialog, and forgets them when it closes', () => {
+    const paths = ['/data/scopus.csv'];
+    const dropped = run([{ type: 'filesDropped', paths }]);
+    expect(dropped).toMatchObject({ dialog: 'import', droppedFiles: { paths, serial: 1 } });
+    expect(appReducer(dropped, { type: 'filesDropped', paths }).droppedFiles?.serial).toBe(2);
+    expect(appReducer(dropped, { type: 'dialogClosed', dialog: 'import' })).toMatchObject({ dialog: null, droppedFiles: null });
+    const overSettings = run([{ type: 'dialogOpened', dialog: 'settings' }]);
+    expect(appReducer(overSettings, { type: 'filesDropped', paths })).toBe(overSettings);
+  });
+
+  it('counts what the duplicate queue decided into the open project', () => {
+    const counted = { ...project, recordCount: 10, duplicatesSkipped: 2, possibleDuplicates: 4 };
+    const opened = run([{ type: 'projectOpened', dataset, project: counted }]);
+    const confirmed = run([{ type: 'duplicatesDecided', openPairs: 3, removed: 1 }], opened);
+    expect(confirmed.project).toMatchObject({ recordCount: 9, duplicatesSkipped: 3, possibleDuplicates: 3 });
+    const restored = run([{ type: 'duplicatesDecided', openPairs: 4, removed: -1 }], confirmed);
+    expect(restored.project).toMatchObject({ recordCount: 10, duplicatesSkipped: 2, possibleDuplicates: 4 });
+    const unread = run([{ type: 'duplicatesDecided', openPairs: null, removed: -1 }], restored);
+    expect(unread.project).toMatchObject({ recordCount: 11, duplicatesSkipped: 1, possibleDuplicates: 4 });
+    expect(appReducer(INITIAL_APP_STATE, { type: 'duplicatesDecided', openPairs: 1, removed: 1 })).toBe(INITIAL_APP_STATE);
+  });
+
   it('keeps a failure until it is dismissed', () => {
     const failure = { headline: 'Project could not be opened', sentence: 'No.' };
     const failed = run([{ type: 'failed', failure }]);

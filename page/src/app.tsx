@@ -3,7 +3,7 @@
 
 import { useEffect, useReducer } from 'preact/hooks';
 import { INITIAL_APP_STATE, appReducer, type AppDialog } from './app-state';
-import { call, failureSentence, openDialog, setPathPrompter } from './client';
+import { call, failureSentence, onFilesDropped, openDialog, setPathPrompter } from './client';
 import { savedDataset } from './dataset';
 import { ImportStudio } from './dialogs/import-studio';
 import { PathPrompt } from './dialogs/path-prompt';
@@ -29,7 +29,7 @@ const RECENT_NOT_UPDATED = 'Recent projects could not be updated';
 
 export function App() {
   const [state, dispatch] = useReducer(appReducer, INITIAL_APP_STATE);
-  const { view, dataset, project, dialog, recentProjects, failure, sheetShowing, pathPrompt } = state;
+  const { view, dataset, project, dialog, recentProjects, failure, sheetShowing, pathPrompt, droppedFiles } = state;
 
   useEffect(() => {
     call<RecentProject[]>('list_recent_projects').then(
@@ -47,6 +47,8 @@ export function App() {
       window.removeEventListener('drop', keepPage);
     };
   }, []);
+
+  useEffect(() => onFilesDropped((paths) => dispatch({ type: 'filesDropped', paths })), []);
 
   useEffect(() => {
     setPathPrompter((request) => new Promise((answer) => dispatch({ type: 'pathPromptAsked', prompt: { request, answer } })));
@@ -141,11 +143,14 @@ export function App() {
             onShowSheet={showSheet}
             onImport={openImport}
             onReopenProject={() => project && openProjectAt(project.projectPath)}
+            onDuplicatesDecided={(openPairs, removed) => dispatch({ type: 'duplicatesDecided', openPairs, removed })}
           />
         </div>
       </main>
       <SheetTabs view={view} dataset={dataset} onShowSheet={showSheet} />
-      {dialog === 'import' && <ImportStudio onClose={closeDialog('import')} onImported={finishImport} />}
+      {dialog === 'import' && (
+        <ImportStudio dropped={droppedFiles} onClose={closeDialog('import')} onImported={finishImport} />
+      )}
       {dialog === 'recent' && (
         <RecentProjects
           projects={recentProjects}
@@ -169,15 +174,16 @@ interface SheetOfProps {
   onShowSheet: (view: View) => void;
   onImport: () => void;
   onReopenProject: () => void;
+  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
 }
 
 // Which sheet each view shows: a new sheet is one case here.
-function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProject }: SheetOfProps) {
+function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProject, onDuplicatesDecided }: SheetOfProps) {
   switch (view) {
     case 'overview':
       return <OverviewSheet dataset={dataset} project={project} onShowSheet={onShowSheet} onImport={onImport} />;
     case 'dataset':
-      return <PapersSheet dataset={dataset} project={project} />;
+      return <PapersSheet dataset={dataset} project={project} onDuplicatesDecided={onDuplicatesDecided} />;
     case 'journals':
       return <JournalsSheet dataset={dataset} project={project} onReopen={onReopenProject} />;
     case 'prisma':

@@ -72,7 +72,7 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
 
     TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
         progress.step(entry.file_name, bytes_before + file.bytes_streamed());
-        if (record.title.empty()) {
+        if (record.title.empty() || record.cut_off) {
             ++entry.records_skipped;
             return {};
         }

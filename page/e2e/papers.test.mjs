@@ -100,6 +100,8 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
     .getByText(`“${first.title}” restored into the dataset. Reopen the project to see it in the record count.`)
     .waitFor();
   await page.getByRole('button', { name: 'Hide removed duplicates' }).waitFor();
+  // The ledger is read again after the message shows.
+  await pairs.nth(ledger.length - 1).waitFor({ state: 'detached' });
   assert.equal(await pairs.count(), ledger.length - 1);
   await page.locator('.sheet-subtitle').getByText(`${count(total + 1)} records from`).waitFor();
   await screenshots(t, page, '33-papers-restored');

@@ -85,9 +85,7 @@ test('possible duplicates are confirmed, kept apart and taken back from the keyb
   const left = listQueue();
   await position.getByText(`of ${count(left.length)}`).waitFor();
   assert.ok(left.length < pairs.length && !left.some((pair) => pair.second.paperId === first.second.paperId));
-  await card
-    .getByText(`“${first.second.title}” moved to the removed duplicates. Restore it there if you change your mind.`)
-    .waitFor();
+  await card.getByText(`“${first.second.title}” moved to the removed duplicates.`).waitFor();
   await page.getByRole('button', { name: `Removed duplicates (${ledger.length + 1})` }).waitFor();
   await page.locator('.sheet-subtitle').getByText(`${count(total - 1)} records from`).waitFor();
   const confirmed = runCommand(work, 'list_import_duplicates', { projectPath }).filter((row) => row.matchedOn === 'Confirmed by reviewer');
@@ -98,6 +96,23 @@ test('possible duplicates are confirmed, kept apart and taken back from the keyb
   await screenshots(t, page, '42-papers-queue-confirmed');
 
   // The Overview counts the queue as it now is.
+  await sheetTab(page, 'Overview').click();
+  await note.getByText(`${count(left.length)} possible duplicate`).waitFor();
+
+  // U takes a confirmation back: the record returns and its pairs wait again.
+  await note.getByRole('button', { name: 'Review possible duplicates' }).click();
+  await page.getByRole('button', { name: 'Hide possible duplicates' }).focus();
+  for (let stop = 0; stop < 2; stop += 1) await page.keyboard.press('Tab');
+  const [next] = left;
+  await page.keyboard.press('c');
+  await card.getByText(`“${next.second.title}” moved to the removed duplicates.`).waitFor();
+  await page.getByRole('button', { name: `Removed duplicates (${ledger.length + 2})` }).waitFor();
+  await page.keyboard.press('u');
+  await card.getByText(`“${next.second.title}” is back in the dataset and the pair in the queue.`).waitFor();
+  await position.getByText(`Pair 1 of ${count(left.length)}`).waitFor();
+  await page.getByRole('button', { name: `Removed duplicates (${ledger.length + 1})` }).waitFor();
+  await page.locator('.sheet-subtitle').getByText(`${count(total - 1)} records from`).waitFor();
+  assert.deepEqual(listQueue().map(pairKey), left.map(pairKey));
   await sheetTab(page, 'Overview').click();
   await note.getByText(`${count(left.length)} possible duplicate`).waitFor();
 

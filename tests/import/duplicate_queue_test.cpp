@@ -151,6 +151,20 @@ TEST_F(Queue, RestoringAConfirmedDuplicateGivesBackTheWholeRecord) {
     EXPECT_EQ(pairs[1]["second"]["paperId"], pair["second"]["paperId"]);
 }
 
+// A confirmation is taken back by naming its pair: the paper returns and its pair waits again.
+TEST_F(Queue, ConfirmationCanBeTakenBackByItsPair) {
+    Json pair = list()[1];
+    ASSERT_EQ(decide("confirm_duplicate", pair).kind, Reply::Kind::ok);
+    Reply undone = decide("restore_confirmed_duplicate", pair);
+    ASSERT_EQ(undone.kind, Reply::Kind::ok) << undone.message;
+    EXPECT_EQ(undone.value, 0);
+    EXPECT_EQ(list().size(), 2u);
+    EXPECT_EQ(query(db, "SELECT record_count, duplicates_skipped FROM imports"),
+              (std::vector<std::vector<std::string>>{{"5", "0"}}));
+    EXPECT_EQ(decide("restore_confirmed_duplicate", pair).message, "That record has already been restored.");
+    EXPECT_EQ(decide("restore_confirmed_duplicate", list()[0]).message, "That duplicate record could not be found.");
+}
+
 // A paper confirmed as a duplicate takes its screening decisions with it: no
 // decision names a paper that is gone, and the run counts only what is left.
 // Its restore gives them back.

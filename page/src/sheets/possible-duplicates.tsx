@@ -1,7 +1,7 @@
 // The queue of possible duplicates on the Papers sheet: one pair at a time,
 // the two records side by side with their differences marked, the reasons
 // and the score, and the two answers. Keys: arrows move between pairs, C
-// confirms, N keeps the records apart, U takes a dismissal back.
+// confirms, N keeps the records apart, U takes the last answer back.
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call, failureSentence } from '../client';
@@ -13,7 +13,7 @@ import './possible-duplicates.css';
 
 const CONFIRM_FAILED = 'The duplicate could not be confirmed.';
 const DISMISS_FAILED = 'The pair could not be dismissed.';
-const UNDO_FAILED = 'The dismissal could not be taken back.';
+const UNDO_FAILED = 'The answer could not be taken back.';
 
 const pairKey = (pair: { first: QueuedPaper; second: QueuedPaper }) => `${pair.first.paperId}\u0000${pair.second.paperId}`;
 
@@ -46,22 +46,27 @@ interface PossibleDuplicatesCardProps {
   pairs: PossibleDuplicate[];
   /** moves focus into the card when it appears, for a user who asked for it */
   takeFocus: boolean;
-  /** reads the queue again after an answer */
-  reload: () => Promise<unknown>;
-  /** a paper left the dataset (removed 1) or the queue changed only (removed 0) */
-  onAnswered: (openPairs: number, removed: number) => void;
+  /** reads the queue again after an answer; resolves to the number of open pairs, or null when they could not be read */
+  reload: () => Promise<number | null>;
+  /** a paper left the dataset (removed 1), came back (-1), or the queue changed only (0) */
+  onAnswered: (openPairs: number | null, removed: number) => void;
 }
 
 type Answer = 'confirm' | 'dismiss' | 'undo';
+
+/** The last answer given on the card, which U (or the Undo button) takes back. */
+interface GivenAnswer {
+  kind: 'confirm' | 'dismiss';
+  pair: PossibleDuplicate;
+}
 
 export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, onAnswered }: PossibleDuplicatesCardProps) {
   const [index, setIndex] = useState(0);
   const [message, setMessage] = useState('');
   const [failed, setFailed] = useState(false);
   const [busy, setBusy] = useState(false);
-  // The pair last dismissed, which U (or the Undo button) puts back.
-  const [dismissed, setDismissed] = useState<PossibleDuplicate | null>(null);
-  // After an undo the reopened pair is the one shown, wherever it now stands.
+  const [last, setLast] = useState<GivenAnswer | null>(null);
+  // After an undo the pair is the one shown again, wherever it now stands.
   const wanted = useRef<string | null>(null);
   const card = useRef<HTMLElement>(null);
 
@@ -84,33 +89,41 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
     setIndex(Math.min(pairs.length - 1, Math.max(0, at + step)));
   }
 
+  // Gives the answer in the core; resolves to the pairs still open (null: not known) and the papers that left.
+  async function give(kind: Answer, target: PossibleDuplicate): Promise<[number | null, number]> {
+    const args = { projectPath, firstPaperId: target.first.paperId, secondPaperId: target.second.paperId };
+    if (kind === 'confirm') {
+      const openPairs = await call<number>('confirm_duplicate', args);
+      setLast({ kind, pair: target });
+      setMessage(`“${target.second.title}” moved to the removed duplicates.`);
+      return [openPairs, 1];
+    }
+    if (kind === 'dismiss') {
+      const openPairs = await call<number>('dismiss_possible_duplicate', args);
+      setLast({ kind, pair: target });
+      setMessage('Kept apart: the pair will not be suggested again.');
+      return [openPairs, 0];
+    }
+    const confirmed = last?.kind === 'confirm';
+    // Taking a confirmation back restores the paper from the ledger; its pairs come back with it.
+    await call<number>(confirmed ? 'restore_confirmed_duplicate' : 'restore_possible_duplicate', args);
+    setLast(null);
+    wanted.current = pairKey(target);
+    setMessage(confirmed ? `“${target.second.title}” is back in the dataset and the pair in the queue.` : 'The pair is back in the queue.');
+    return [null, confirmed ? -1 : 0];
+  }
+
   async function answer(kind: Answer) {
     if (busy) return;
-    const target = kind === 'undo' ? dismissed : pair;
+    const target = kind === 'undo' ? last?.pair : pair;
     if (!target) return;
     setBusy(true);
-    const args = { projectPath, firstPaperId: target.first.paperId, secondPaperId: target.second.paperId };
     try {
-      // Each answer is the number of pairs still open.
-      let openPairs: number;
-      if (kind === 'confirm') {
-        openPairs = await call<number>('confirm_duplicate', args);
-        setDismissed(null);
-        setMessage(`“${target.second.title}” moved to the removed duplicates. Restore it there if you change your mind.`);
-      } else if (kind === 'dismiss') {
-        openPairs = await call<number>('dismiss_possible_duplicate', args);
-        setDismissed(target);
-        setMessage(`Kept apart: the pair will not be suggested again.`);
-      } else {
-        openPairs = await call<number>('restore_possible_duplicate', args);
-        setDismissed(null);
-        wanted.current = pairKey(target);
-        setMessage('The pair is back in the queue.');
-      }
+      const [openPairs, removed] = await give(kind, target);
       setFailed(false);
       // The answered pair leaves the list, so the same place now shows the next one.
-      onAnswered(openPairs, kind === 'confirm' ? 1 : 0);
-      await reload();
+      const listed = await reload();
+      onAnswered(openPairs ?? listed, removed);
     } catch (reason) {
       setFailed(true);
       const fallback = kind === 'confirm' ? CONFIRM_FAILED : kind === 'dismiss' ? DISMISS_FAILED : UNDO_FAILED;
@@ -178,7 +191,7 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
       </header>
       <div class="queue-answer">
         {pair ? <Reasons pair={pair} /> : <p class="queue-empty">No possible duplicates left to review.</p>}
-        {dismissed && (
+        {last && (
           <button type="button" class="button secondary" aria-keyshortcuts="U" disabled={busy} onClick={() => answer('undo')}>
             Undo <kbd>U</kbd>
           </button>

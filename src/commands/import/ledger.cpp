@@ -47,6 +47,10 @@ constexpr std::string_view kLedgerRowColumns = R"sql(SELECT d.id, d.import_id, d
 constexpr std::string_view kFindByFileAndRow =
     "WHERE i.source_file_name = ?1 AND d.source_row = ?2\n             ORDER BY d.restored, d.rowid";
 constexpr std::string_view kFindById = "WHERE d.id = ?1";
+// A reviewer's confirmation names the kept paper, and its whole record the paper that left.
+constexpr std::string_view kFindConfirmed = R"sql(WHERE d.kept_paper_id = ?1 AND d.record_json IS NOT NULL
+               AND json_valid(d.record_json) AND json_extract(d.record_json, '$.paperId') = ?2
+             ORDER BY d.restored, d.rowid)sql";
 
 constexpr std::string_view kInsertPaper = R"sql(INSERT INTO papers(
                 id, import_id, source_row, title, authors_raw,
@@ -275,6 +279,18 @@ Result<uint64_t> restore_duplicate_by_id(const std::string& project_path, const 
     auto found = [&]() -> Result<LedgerRow> {
         Statement statement = TRY(prepare_ledger_row(database, kFindById));
         TRY_VOID(statement.bind(1, duplicate_id));
+        return read_ledger_row(statement);
+    }();
+    return restore(database, std::move(found));
+}
+
+Result<uint64_t> restore_confirmed_duplicate(const std::string& project_path, const std::string& first_paper_id,
+                                             const std::string& second_paper_id) {
+    Database database = TRY(open_ledger(project_path));
+    auto found = [&]() -> Result<LedgerRow> {
+        Statement statement = TRY(prepare_ledger_row(database, kFindConfirmed));
+        TRY_VOID(statement.bind(1, first_paper_id));
+        TRY_VOID(statement.bind(2, second_paper_id));
         return read_ledger_row(statement);
     }();
     return restore(database, std::move(found));

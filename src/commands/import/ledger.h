@@ -40,6 +40,11 @@ Result<std::vector<RecordedDuplicate>> list_import_duplicates(const std::string&
 /// ledger rows still unrestored. Migrates the project.
 Result<uint64_t> restore_duplicate_by_id(const std::string& project_path, const std::string& duplicate_id);
 
+/// As restore_duplicate_by_id for the paper `second_paper_id` that a reviewer
+/// confirmed as a duplicate of `first_paper_id`: takes the confirmation back.
+Result<uint64_t> restore_confirmed_duplicate(const std::string& project_path, const std::string& first_paper_id,
+                                             const std::string& second_paper_id);
+
 /// As restore_duplicate_by_id for the duplicate at `source_row` of a file named
 /// `file_name`. Two imported files may share a name: the first matching row not
 /// yet restored (in ledger order) is the one restored.

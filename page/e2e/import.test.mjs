@@ -239,6 +239,31 @@ test('files that hold no records show their own sentence in the choose step', DE
   assert.deepEqual(problems, []);
 });
 
+test('files dropped on the window are read as if chosen; a drop in a web browser says to choose them', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const sources = [sample('synthesisr__scopus.csv'), sample('synthesisr__zoorec.txt')];
+  const expected = runCommand(work, 'inspect_import_many', { paths: sources });
+  const { page, alerts, problems } = await openStudio(work, []);
+  await page.getByRole('heading', { name: 'Welcome to Vantrel Studio' }).waitFor();
+
+  // The window hands dropped files to the page in this event; here the test plays the window.
+  await page.evaluate((paths) => window.dispatchEvent(new CustomEvent('vantrel:files-dropped', { detail: paths })), sources);
+  const recognised = page.getByRole('dialog', { name: 'Dataset recognized' });
+  await recognised.waitFor();
+  assert.match(await shownText(recognised.locator('.recognised-box')), new RegExp(`· ${expected.combined.totalRecords} records ·`));
+  await page.keyboard.press('Escape');
+  await recognised.waitFor({ state: 'detached' });
+
+  await page.getByRole('button', { name: 'Add data' }).click();
+  const studio = page.getByRole('dialog', { name: 'Add research data' });
+  const emptyDrop = await page.evaluateHandle(() => new DataTransfer());
+  await studio.locator('.drop-area').dispatchEvent('drop', { dataTransfer: emptyDrop });
+  await studio.getByText('Files dropped on a web browser do not say where they are. Use “Choose files” instead.').waitFor();
+  await screenshot(t, page, '18b-import-browser-drop');
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
 test('a long import shows how far it has got', DEADLINE, async (t) => {
   const work = workFolder(t);
   const source = join(work.projects, 'generated.csv');

@@ -29,6 +29,16 @@ describe('appReducer', () => {
     expect(run([{ type: 'dialogOpened', dialog: open }, { type: 'dialogClosed', dialog: closed }]).dialog).toBe(left);
   });
 
+  it('takes dropped files into the Import studio, not over another dialog, and forgets them when it closes', () => {
+    const paths = ['/data/scopus.csv'];
+    const dropped = run([{ type: 'filesDropped', paths }]);
+    expect(dropped).toMatchObject({ dialog: 'import', droppedFiles: { paths, serial: 1 } });
+    expect(appReducer(dropped, { type: 'filesDropped', paths }).droppedFiles?.serial).toBe(2);
+    expect(appReducer(dropped, { type: 'dialogClosed', dialog: 'import' })).toMatchObject({ dialog: null, droppedFiles: null });
+    const overSettings = run([{ type: 'dialogOpened', dialog: 'settings' }]);
+    expect(appReducer(overSettings, { type: 'filesDropped', paths })).toBe(overSettings);
+  });
+
   it('keeps a failure until it is dismissed', () => {
     const failure = { headline: 'Project could not be opened', sentence: 'No.' };
     const failed = run([{ type: 'failed', failure }]);

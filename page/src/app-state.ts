@@ -18,6 +18,12 @@ export interface AppFailure {
   sentence: string;
 }
 
+/** Files dropped on the window, waiting for the Import studio; the serial tells one drop from the next. */
+export interface DroppedFiles {
+  paths: string[];
+  serial: number;
+}
+
 export interface AppState {
   view: View;
   dataset: ImportPreview | null;
@@ -28,6 +34,7 @@ export interface AppState {
   /** counts every time a sheet is shown anew, so that it starts afresh */
   sheetShowing: number;
   pathPrompt: PendingPathPrompt | null;
+  droppedFiles: DroppedFiles | null;
 }
 
 export type AppAction =
@@ -39,7 +46,8 @@ export type AppAction =
   | { type: 'failed'; failure: AppFailure }
   | { type: 'failureDismissed' }
   | { type: 'pathPromptAsked'; prompt: PendingPathPrompt }
-  | { type: 'pathPromptAnswered' };
+  | { type: 'pathPromptAnswered' }
+  | { type: 'filesDropped'; paths: string[] };
 
 export const INITIAL_APP_STATE: AppState = {
   view: 'overview',
@@ -50,6 +58,7 @@ export const INITIAL_APP_STATE: AppState = {
   failure: null,
   sheetShowing: 0,
   pathPrompt: null,
+  droppedFiles: null,
 };
 
 export function appReducer(state: AppState, action: AppAction): AppState {
@@ -61,11 +70,20 @@ export function appReducer(state: AppState, action: AppAction): AppState {
       // A newly opened project always starts on a fresh Overview sheet.
       return { ...state, dataset: action.dataset, project: action.project, view: 'overview', sheetShowing: state.sheetShowing + 1 };
     case 'dialogOpened':
-      return { ...state, dialog: action.dialog };
+      return { ...state, dialog: action.dialog, droppedFiles: null };
     case 'dialogClosed':
       // Closing names its dialog: work that ends after the user moved on to
       // another dialog must not close that one.
-      return state.dialog === action.dialog ? { ...state, dialog: null } : state;
+      return state.dialog === action.dialog ? { ...state, dialog: null, droppedFiles: null } : state;
+    case 'filesDropped':
+      // Dropped files are imported, as if chosen in the Import studio; over
+      // another dialog, or while a path is asked for, the drop is not taken.
+      if ((state.dialog !== null && state.dialog !== 'import') || state.pathPrompt) return state;
+      return {
+        ...state,
+        dialog: 'import',
+        droppedFiles: { paths: action.paths, serial: (state.droppedFiles?.serial ?? 0) + 1 },
+      };
     case 'recentProjectsListed':
       return { ...state, recentProjects: action.projects };
     case 'failed':

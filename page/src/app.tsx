@@ -3,7 +3,7 @@
 
 import { useEffect, useReducer } from 'preact/hooks';
 import { INITIAL_APP_STATE, appReducer, type AppDialog } from './app-state';
-import { call, failureSentence, openDialog, setPathPrompter } from './client';
+import { call, failureSentence, onFilesDropped, openDialog, setPathPrompter } from './client';
 import { savedDataset } from './dataset';
 import { ImportStudio } from './dialogs/import-studio';
 import { PathPrompt } from './dialogs/path-prompt';
@@ -29,7 +29,7 @@ const RECENT_NOT_UPDATED = 'Recent projects could not be updated';
 
 export function App() {
   const [state, dispatch] = useReducer(appReducer, INITIAL_APP_STATE);
-  const { view, dataset, project, dialog, recentProjects, failure, sheetShowing, pathPrompt } = state;
+  const { view, dataset, project, dialog, recentProjects, failure, sheetShowing, pathPrompt, droppedFiles } = state;
 
   useEffect(() => {
     call<RecentProject[]>('list_recent_projects').then(
@@ -47,6 +47,8 @@ export function App() {
       window.removeEventListener('drop', keepPage);
     };
   }, []);
+
+  useEffect(() => onFilesDropped((paths) => dispatch({ type: 'filesDropped', paths })), []);
 
   useEffect(() => {
     setPathPrompter((request) => new Promise((answer) => dispatch({ type: 'pathPromptAsked', prompt: { request, answer } })));
@@ -145,7 +147,9 @@ export function App() {
         </div>
       </main>
       <SheetTabs view={view} dataset={dataset} onShowSheet={showSheet} />
-      {dialog === 'import' && <ImportStudio onClose={closeDialog('import')} onImported={finishImport} />}
+      {dialog === 'import' && (
+        <ImportStudio dropped={droppedFiles} onClose={closeDialog('import')} onImported={finishImport} />
+      )}
       {dialog === 'recent' && (
         <RecentProjects
           projects={recentProjects}

@@ -172,3 +172,19 @@ function askInPage(request: PathRequest): Promise<string[] | null> {
   if (!prompter) return Promise.resolve(null);
   return prompter(request);
 }
+
+/**
+ * Files dropped on the application window, as their local paths. The window
+ * hands them over in this event; a web browser never sends it, because a page
+ * there cannot learn where a dropped file is.
+ */
+export function onFilesDropped(listener: (paths: string[]) => void): () => void {
+  const handle = (event: Event) => {
+    const { detail } = event as CustomEvent<unknown>;
+    if (Array.isArray(detail) && detail.length > 0 && detail.every((path) => typeof path === 'string')) listener(detail);
+  };
+  window.addEventListener(FILES_DROPPED_EVENT, handle);
+  return () => window.removeEventListener(FILES_DROPPED_EVENT, handle);
+}
+
+export const FILES_DROPPED_EVENT = 'vantrel:files-dropped';

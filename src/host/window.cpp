@@ -13,6 +13,7 @@
 #include "host/dialogs.h"
 #include "host/page_calls.h"
 #include "host/page_resources.h"
+#include "host/window_drops.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ WebKitWebView* new_page_view(Shell& shell) {
     g_object_unref(content);
     g_object_unref(context);
     g_signal_connect(view, "decide-policy", G_CALLBACK(keep_navigation_in_page), nullptr);
+    accept_dropped_files(view);
     return view;
 }
 

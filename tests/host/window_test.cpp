@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/dropped_files.h"
 #include "host/page_calls.h"
 #include "support/scoped_state.h"
 
@@ -43,6 +44,20 @@ TEST(CommandQueue, RunsCallsInOrderAndAnswersOnTheSubmittingThread) {
     }
     expected.push_back(Json{{"error", "unknown command `no_such_command`"}});
     EXPECT_EQ(answers, expected);
+}
+
+TEST(DroppedFiles, KeepsTheLocalPathsOfFileAddressesOnly) {
+    const std::vector<std::string> uris = {
+        "file:///home/ana/Reviews/scopus%20export.csv",
+        "file://localhost/home/ana/wos.txt",
+        "https://example.org/paper.ris",
+        "file://fileserver/share/records.bib",
+        "file:///home/ana/%C3%A9tude.ris",
+        "file:///home/ana/latin%E9.ris",
+        "not an address",
+    };
+    EXPECT_EQ(local_file_paths(uris), (std::vector<std::string>{"/home/ana/Reviews/scopus export.csv",
+                                                                  "/home/ana/wos.txt", "/home/ana/\u00e9tude.ris"}));
 }
 
 TEST(Window, OpensThePageAndAnswersOneCallUnderXvfb) {

@@ -27,6 +27,11 @@ TEST(Summary, SplitAuthors) {
         {"Sandy Anderson", {"Sandy Anderson"}},
         {"Doe, J.; Research and Development Unit", {"Doe, J.", "Research and Development Unit"}},  // ";" wins
         {"and Smith and", {"and Smith and"}},  // "and" only between names
+        {"Osei-Kyei R., Tam V., Komac U., Ampratwum G.", {"Osei-Kyei R.", "Tam V.", "Komac U.", "Ampratwum G."}},
+        {"Cai H., Lam N.S.N., Qiang Y.", {"Cai H.", "Lam N.S.N.", "Qiang Y."}},
+        {"Sharifi A.", {"Sharifi A."}},
+        {"Smith, J.", {"Smith, J."}},  // one inverted name, not a list
+        {"Smith J., World Health Organization", {"Smith J., World Health Organization"}},  // not all initialled
     };
     for (const auto& c : cases) EXPECT_EQ(split_authors(c.text), c.names) << c.text;
 }

@@ -2,7 +2,8 @@
 // and saved as a new project. When the core cannot tell which columns hold
 // what, the user points them out once and the files are inspected again.
 
-import { useReducer, useState } from 'preact/hooks';
+import { useEffect, useReducer, useState } from 'preact/hooks';
+import type { DroppedFiles } from '../app-state';
 import { call, callWithProgress, failureSentence, openDialog, saveDialog, type ProgressReport } from '../client';
 import { issueTotal } from '../dataset';
 import { formatCount } from '../format';
@@ -49,12 +50,14 @@ const HEADINGS: Record<Step, string> = {
 const SHOWN_DUPLICATES = 5;
 
 interface ImportStudioProps {
+  /** files dropped on the window: read as if chosen, when the studio is ready for files */
+  dropped: DroppedFiles | null;
   onClose: () => void;
   /** called with the inspected dataset and the new project once it is saved, even after the dialog closed */
   onImported: (preview: ImportPreview, summary: ProjectCommitSummary) => void;
 }
 
-export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
+export function ImportStudio({ dropped, onClose, onImported }: ImportStudioProps) {
   const [state, dispatch] = useReducer(importStudioReducer, INITIAL_IMPORT_STUDIO_STATE);
   const { step, paths, preview, files, duplicateCount, duplicateSamples, breakdownShown, error, busy } = state;
   const fileToMatch = state.filesToMatch[state.matching];
@@ -74,6 +77,11 @@ export function ImportStudio({ onClose, onImported }: ImportStudioProps) {
     }
     if (chosen) await inspectChosen(chosen);
   }
+
+  // A drop while the studio waits for files reads them; later in the import it is not taken.
+  useEffect(() => {
+    if (dropped && step === 'choose' && !busy) void inspectChosen(dropped.paths);
+  }, [dropped?.serial]);
 
   async function inspectChosen(chosen: string[]) {
     dispatch({ type: 'filesChosen', paths: chosen });

@@ -134,8 +134,9 @@ struct IndexCache {
     std::map<uint8_t, std::shared_ptr<const RankingIndex>> by_level;
 };
 
-// One index per title-matching level, built on first use and never dropped.
-IndexCache INDEXES;
+// One index per title-matching level, built on first use and never dropped
+// (nor freed at exit, like the lists it points into).
+IndexCache& INDEXES = *new IndexCache;
 
 }  // namespace
 

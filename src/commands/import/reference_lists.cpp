@@ -292,30 +292,32 @@ Result<ScopusIssnTable> parse_scopus_issn_table(std::string_view json) {
 }
 Result<std::vector<std::string>> parse_ft50_titles(std::string_view json) { return parse_copy(json, parse_ft50); }
 
+// Each list is loaded once and never freed: freeing its hundreds of thousands
+// of small strings at exit would cost a short `call` more than its own work.
 const std::vector<AbdcEntry>& ABDC() {
-    static const auto list = loaded_or_stop(parse_abdc(embedded_text("abdc.json")), "abdc.json");
+    static const auto& list = *new auto(loaded_or_stop(parse_abdc(embedded_text("abdc.json")), "abdc.json"));
     return list;
 }
 
 const std::vector<AbsEntry>& ABS() {
-    static const auto list = loaded_or_stop(parse_abs(embedded_text("abs.json")), "abs.json");
+    static const auto& list = *new auto(loaded_or_stop(parse_abs(embedded_text("abs.json")), "abs.json"));
     return list;
 }
 
 const std::vector<ScopusSource>& SCOPUS_SOURCES() {
-    static const auto list =
-        loaded_or_stop(parse_scopus(embedded_text("scopus_sources.json")), "scopus_sources.json");
+    static const auto& list =
+        *new auto(loaded_or_stop(parse_scopus(embedded_text("scopus_sources.json")), "scopus_sources.json"));
     return list;
 }
 
 const ScopusIssnTable& SCOPUS_ISSN() {
-    static const auto table =
-        loaded_or_stop(parse_scopus_issn(embedded_text("scopus_issn.json")), "scopus_issn.json");
+    static const auto& table =
+        *new auto(loaded_or_stop(parse_scopus_issn(embedded_text("scopus_issn.json")), "scopus_issn.json"));
     return table;
 }
 
 const std::vector<std::string>& FT50_TITLES() {
-    static const auto list = loaded_or_stop(parse_ft50(embedded_text("ft50.json")), "ft50.json");
+    static const auto& list = *new auto(loaded_or_stop(parse_ft50(embedded_text("ft50.json")), "ft50.json"));
     return list;
 }
 

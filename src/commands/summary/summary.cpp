@@ -106,6 +106,19 @@ std::vector<Ranked> first_ranked(std::vector<Ranked> entries, size_t keep) {
 
 Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
+// "Osei-Kyei R., Tam V.": names that each end in an initial's full stop,
+// with commas between them. "Smith, J." is one name: "Smith" has no initial.
+bool is_initialled_name_list(std::string_view text) {
+    if (text.find(',') == std::string_view::npos) return false;
+    size_t start = 0;
+    for (size_t end = 0; end != std::string_view::npos; start = end + 1) {
+        end = text.find(',', start);
+        const std::string_view name = trim(text.substr(start, end == std::string_view::npos ? end : end - start));
+        if (name.size() < 3 || name.back() != '.' || name.find(' ') == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_authors(std::string_view authors) {
@@ -116,6 +129,14 @@ std::vector<std::string_view> split_authors(std::string_view authors) {
     };
     if (authors.find(';') == std::string_view::npos) {
         split_at_and(authors, keep);
+        if (names.size() != 1 || !is_initialled_name_list(names.front())) return names;
+        const std::string_view listed = names.front();
+        names.clear();
+        size_t start = 0;
+        for (size_t end; (end = listed.find(',', start)) != std::string_view::npos; start = end + 1) {
+            keep(listed.substr(start, end - start));
+        }
+        keep(listed.substr(start));
         return names;
     }
     size_t start = 0;

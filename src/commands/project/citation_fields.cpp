@@ -78,28 +78,11 @@ std::vector<std::string_view> split_on(std::string_view text, std::string_view s
     }
 }
 
-// "Yagai T., Kimura Y." names authors by surname and initials, each ending in a full stop.
-bool is_initials_list(const std::vector<std::string_view>& parts) {
-    if (parts.size() < 2) return false;
-    for (std::string_view part : parts) {
-        if (!part.ends_with('.') || part.find(' ') == std::string_view::npos) return false;
-    }
-    return true;
-}
-
 void add_note(std::vector<std::string>& notes, std::string_view label, std::string_view value) {
     if (!value.empty()) notes.push_back(std::string(label) + ": " + std::string(value));
 }
 
 }  // namespace
-
-std::vector<std::string_view> citation_authors(std::string_view authors) {
-    auto names = split_authors(authors);
-    if (names.size() == 1) {
-        if (auto parts = split_on(names.front(), ","); is_initials_list(parts)) return parts;
-    }
-    return names;
-}
 
 std::vector<std::string_view> split_keywords(std::string_view keywords) { return split_on(keywords, ";"); }
 
@@ -121,7 +104,7 @@ CitationFields citation_fields(const DatasetRow& row) {
     }
     CitationFields out;
     out.kind = kind_of(row.document_type, row.journal);
-    out.authors = citation_authors(row.authors);
+    out.authors = split_authors(row.authors);  // as the summary counts them
     out.keywords = split_keywords(values[kKeywords]);
     out.abstract = values[kAbstract];
     out.volume = values[kVolume];

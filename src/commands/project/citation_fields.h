@@ -22,10 +22,6 @@ struct CitationFields {
 /// The fields of `row`, read with source fields.
 CitationFields citation_fields(const DatasetRow& row);
 
-/// The names of an authors text as the summary splits them ("A; B", "A and B"),
-/// and also "Surname A., Other B." as older Scopus files list them.
-std::vector<std::string_view> citation_authors(std::string_view authors);
-
 /// The keywords of a "a; b; c" text, trimmed, without empty ones.
 std::vector<std::string_view> split_keywords(std::string_view keywords);
 

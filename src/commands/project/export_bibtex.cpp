@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "commands/project/citation_fields.h"
@@ -26,6 +27,9 @@ std::string_view entry_type(WorkKind kind) {
     return "misc";
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_alnum(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
+
 // Whether the braces of `text` pair up, so that they can be written as \{ and \}.
 bool braces_balanced(std::string_view text) {
     int64_t depth = 0;
@@ -40,7 +44,7 @@ bool braces_balanced(std::string_view text) {
 // read from BibTeX files keep markup such as \textit{...}.
 bool holds_tex_commands(std::string_view text) {
     for (size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
-        if (at + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[at + 1]))) return true;
+        if (at + 1 < text.size() && is_ascii_letter(text[at + 1])) return true;
     }
     return false;
 }
@@ -48,33 +52,42 @@ bool holds_tex_commands(std::string_view text) {
 }  // namespace
 
 void append_bibtex_text(std::string& out, std::string_view text) {
+    static constexpr auto kSpecial = [] {
+        std::array<bool, 256> special{};
+        for (char c : std::string_view("\\{}&%$#_~\r\n\t-`'")) special[static_cast<unsigned char>(c)] = true;
+        return special;
+    }();
     text = trim(text);
     // BibTeX counts every brace, escaped or not, to find the end of a value.
     const bool balanced = braces_balanced(text);
     // Markup is written as stored, so that TeX reads it as markup again.
     const bool markup = balanced && holds_tex_commands(text);
-    char previous = 0;
+    size_t copied = 0;  // ordinary characters are copied in runs
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (!kSpecial[static_cast<unsigned char>(c)]) continue;
+        out.append(text.data() + copied, i - copied);
+        copied = i + 1;
         switch (c) {
             case '\\':
-                if (markup && i + 1 < text.size() && std::isalpha(static_cast<unsigned char>(text[i + 1]))) out += c;
+                if (markup && i + 1 < text.size() && is_ascii_letter(text[i + 1])) out += c;
                 else out += "\\textbackslash{}";
                 break;
             case '{': out += markup ? "{" : balanced ? "\\{" : "\\textbraceleft{}"; break;
             case '}': out += markup ? "}" : balanced ? "\\}" : "\\textbraceright{}"; break;
-            case '&': case '%': case '$': case '#': case '_': out += '\\'; out += c; break;
             case '~': out += "\\textasciitilde{}"; break;
             case '\r': case '\n': case '\t': out += ' '; break;
             case '-': case '`': case '\'':
                 // "--", "``" and "''" are ligatures (dashes, quotation marks); an empty group keeps them apart.
-                if (previous == c) out += "{}";
+                if (i > 0 && text[i - 1] == c) out += "{}";
                 out += c;
                 break;
-            default: out += c;
+            default:  // & % $ # _
+                out += '\\';
+                out += c;
         }
-        previous = (c == '\\' || c == '{' || c == '}') ? 0 : c;
     }
+    out.append(text.data() + copied, text.size() - copied);
 }
 
 namespace {
@@ -102,7 +115,7 @@ std::string ascii_folded(std::string_view text) {
     for (size_t pos = 0; pos < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[pos]);
         if (c < 0x80) {
-            if (std::isalnum(c)) out.push_back(static_cast<char>(c));
+            if (is_ascii_alnum(static_cast<char>(c))) out.push_back(static_cast<char>(c));
             ++pos;
             continue;
         }
@@ -113,7 +126,7 @@ std::string ascii_folded(std::string_view text) {
         std::string decomposed;
         nfd->normalize(icu::UnicodeString(static_cast<UChar32>(cp)), status).toUTF8String(decomposed);
         for (char d : decomposed) {
-            if (static_cast<unsigned char>(d) < 0x80 && std::isalnum(static_cast<unsigned char>(d))) out.push_back(d);
+            if (is_ascii_alnum(d)) out.push_back(d);
         }
     }
     return out;
@@ -159,14 +172,19 @@ public:
         if (year) base += std::to_string(*year);
         base += title_word(title);
         std::string key = base;
-        for (uint64_t n = 0; !used_.insert(key).second; ++n) {
+        // Each base remembers how far its suffixes went, so that many papers
+        // of one author and year do not try every earlier suffix again.
+        uint64_t& n = next_suffix_[base];
+        while (!used_.insert(key).second) {
             key = base + (n < 26 ? std::string(1, static_cast<char>('a' + n)) : std::to_string(n - 24));
+            ++n;
         }
         return key;
     }
 
 private:
     std::unordered_set<std::string> used_;
+    std::unordered_map<std::string, uint64_t> next_suffix_;
 };
 
 void append_bibtex_entry(const DatasetRows& rows, const DatasetRow& row, CitationKeys& keys, std::string& out) {

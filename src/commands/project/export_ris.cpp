@@ -26,15 +26,12 @@ void tag(std::string& out, std::string_view name, std::string_view value) {
     value = trim(value);
     if (value.empty()) return;
     out.append(name).append("  - ");
-    bool space = false;
-    for (char c : value) {
-        if (c == '\r' || c == '\n' || c == '\t') {
-            space = true;
-            continue;
-        }
-        if (space) out.push_back(' ');
-        space = false;
-        out.push_back(c);
+    for (size_t start = 0;;) {
+        const size_t end = value.find_first_of("\r\n\t", start);
+        out.append(value.substr(start, end == std::string_view::npos ? value.npos : end - start));
+        if (end == std::string_view::npos) break;
+        start = value.find_first_not_of("\r\n\t", end);  // never npos: the value is trimmed
+        out.push_back(' ');
     }
     out.append("\r\n");
 }

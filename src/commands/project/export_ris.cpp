@@ -26,13 +26,15 @@ void tag(std::string& out, std::string_view name, std::string_view value) {
     value = trim(value);
     if (value.empty()) return;
     out.append(name).append("  - ");
-    for (size_t start = 0;;) {
-        const size_t end = value.find_first_of("\r\n\t", start);
-        out.append(value.substr(start, end == std::string_view::npos ? value.npos : end - start));
-        if (end == std::string_view::npos) break;
-        start = value.find_first_not_of("\r\n\t", end);  // never npos: the value is trimmed
-        out.push_back(' ');
+    size_t copied = 0;  // text between line breaks is copied in runs
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c != '\r' && c != '\n' && c != '\t') continue;
+        out.append(value.data() + copied, i - copied);
+        if (copied != i) out.push_back(' ');  // one space for a run of breaks
+        copied = i + 1;
     }
+    out.append(value.data() + copied, value.size() - copied);
     out.append("\r\n");
 }
 

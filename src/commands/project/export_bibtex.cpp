@@ -58,16 +58,21 @@ void append_bibtex_text(std::string& out, std::string_view text) {
         return special;
     }();
     text = trim(text);
-    // BibTeX counts every brace, escaped or not, to find the end of a value.
-    const bool balanced = braces_balanced(text);
-    // Markup is written as stored, so that TeX reads it as markup again.
-    const bool markup = balanced && holds_tex_commands(text);
+    // BibTeX counts every brace, escaped or not, to find the end of a value;
+    // markup is written as stored, so that TeX reads it as markup again.
+    // Both are looked at only for text that holds a brace or a backslash.
+    bool looked = false, balanced = false, markup = false;
     size_t copied = 0;  // ordinary characters are copied in runs
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (!kSpecial[static_cast<unsigned char>(c)]) continue;
         out.append(text.data() + copied, i - copied);
         copied = i + 1;
+        if (!looked && (c == '\\' || c == '{' || c == '}')) {
+            looked = true;
+            balanced = braces_balanced(text);
+            markup = balanced && holds_tex_commands(text);
+        }
         switch (c) {
             case '\\':
                 if (markup && i + 1 < text.size() && is_ascii_letter(text[i + 1])) out += c;

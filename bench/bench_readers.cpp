@@ -1,7 +1,8 @@
 // Times one of our readers over one file: prints seconds, MB/s and what was read.
-//   bench_readers csv|tsv|tagged|bibtex|workbook FILE     the whole table or entry list in memory (the kind
-//                                                          only names the run: the file's reader is chosen as import chooses it)
-//   bench_readers csv-stream|tagged-stream|bibtex-stream FILE   record by record, as an import reads them
+//   bench_readers csv|tsv|tagged|ris|medline|bibtex|workbook FILE   the whole table or entry list in memory (the
+//                                       kind only names the run: the file's reader is chosen as import chooses it)
+//   bench_readers csv-stream|tagged-stream|ris-stream|medline-stream|bibtex-stream FILE
+//                                       record by record, as an import reads them
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include "commands/import/readers/bibtex.h"
 #include "commands/import/readers/delimited.h"
+#include "commands/import/readers/medline.h"
+#include "commands/import/readers/ris.h"
 #include "commands/import/readers/source.h"
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/workbook.h"
@@ -32,7 +35,9 @@ Status read_whole(const std::filesystem::path& path, size_t& items, size_t& cell
             items = rows.size();
             return {};
         }
-        case Source::Shape::tagged: {
+        case Source::Shape::tagged:
+        case Source::Shape::ris:
+        case Source::Shape::medline: {
             std::vector<TaggedEntry> entries;
             TRY_VOID(source.for_each_tagged_entry([&](TaggedEntry&& e) {
                 entries.push_back(std::move(e));
@@ -58,7 +63,7 @@ Status read_whole(const std::filesystem::path& path, size_t& items, size_t& cell
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_readers csv|tsv|tagged|bibtex|workbook|csv-stream|tagged-stream|bibtex-stream FILE\n");
+        std::fprintf(stderr, "usage: bench_readers csv|tsv|tagged|ris|medline|bibtex|workbook|csv-stream|tagged-stream|ris-stream|medline-stream|bibtex-stream FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -77,10 +82,17 @@ int main(int argc, char** argv) {
     } else if (kind == "tagged-stream") {
         auto status = for_each_tagged_entry_in_file(path, [&](TaggedEntry&&) { return ++items > 0; });
         if (!status) error = status.error().sentence;
+    } else if (kind == "ris-stream") {
+        auto status = for_each_ris_entry_in_file(path, [&](TaggedEntry&&) { return ++items > 0; });
+        if (!status) error = status.error().sentence;
+    } else if (kind == "medline-stream") {
+        auto status = for_each_medline_entry_in_file(path, [&](TaggedEntry&&) { return ++items > 0; });
+        if (!status) error = status.error().sentence;
     } else if (kind == "bibtex-stream") {
         auto bytes = FileBytes::read(path);
         if (bytes) for_each_bibtex_entry(bytes->bytes(), [&](BibEntry&&) { return ++items > 0; });
-    } else if (kind == "csv" || kind == "tsv" || kind == "tagged" || kind == "bibtex" || kind == "workbook") {
+    } else if (kind == "csv" || kind == "tsv" || kind == "tagged" || kind == "ris" || kind == "medline" ||
+               kind == "bibtex" || kind == "workbook") {
         auto read = read_whole(path, items, cells);
         if (!read) error = read.error().sentence;
     }

@@ -12,6 +12,8 @@ writes, for N records:
   scopus_refs_N.csv        Scopus CSV with references
   wos_N.txt                WoS plain text (tagged)
   wos_N.bib                WoS-style BibTeX
+  ris_N.ris                RIS as Scopus writes it (one tag a value, repeated AU and KW)
+  pubmed_N.nbib            PubMed MEDLINE text (padded tags, values wrapped at 80 columns, CRLF)
   split_scopus_N.csv, split_wos_N.txt   the same N records split across a Scopus CSV and a
                            WoS file, with 20 % of them in both (same DOI)
 """
@@ -140,6 +142,53 @@ def write_wos(path, records):
         f.write("EF\n")
 
 
+def write_ris(path, records):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        for r in records:
+            f.write("TY  - JOUR\nTI  - %s\nT2  - %s\nVL  - %s\nIS  - %s\nSP  - 1\nEP  - 30\nPY  - %s\nDO  - %s\n" % (
+                r["title"], r["journal"], r["volume"], r["issue"], r["year"], r["doi"]))
+            f.write("".join("AU  - %s\n" % a for a in r["authors"].split("; ")))
+            f.write("".join("AD  - %s\n" % a for a in r["affiliations"].split("; ")))
+            f.write("AB  - %s\n" % r["abstract"])
+            f.write("".join("KW  - %s\n" % k for k in r["keywords"].split("; ")))
+            f.write("N1  - Export Date: 1 May 2024; Cited By :%s\nM3  - %s\nDB  - Scopus\nSN  - %s\nLA  - English\n" % (
+                r["cited"], r["doc_type"], r["issn"]))
+            f.write("UR  - https://www.scopus.com/inward/record.uri?eid=%s\nER  - \n\n" % r["eid"])
+
+
+def medline_wrap(tag, text, width=80):
+    """A MEDLINE field: the tag padded to four, "- ", and lines continued six spaces in."""
+    words, lines, line = text.split(" "), [], ""
+    for word in words:
+        if line and len(line) + 1 + len(word) > width - 6:
+            lines.append(line)
+            line = word
+        else:
+            line = (line + " " + word) if line else word
+    lines.append(line)
+    return "%-4s- %s\r\n" % (tag, lines[0]) + "".join("      %s\r\n" % l for l in lines[1:])
+
+
+def write_medline(path, records):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        for i, r in enumerate(records):
+            f.write("PMID- %d\r\nOWN - NLM\r\nSTAT- MEDLINE\r\n" % (30000000 + i))
+            f.write("IS  - %s-%s (Electronic)\r\nVI  - %s\r\nIP  - %s\r\nDP  - %s Nov 15\r\n" % (
+                r["issn"][:4], r["issn"][4:], r["volume"], r["issue"], r["year"]))
+            f.write(medline_wrap("TI", r["title"]))
+            f.write("LID - %s [doi]\r\n" % r["doi"])
+            f.write(medline_wrap("AB", r["abstract"]))
+            for name, affiliation in zip(r["authors"].split("; "), r["affiliations"].split("; ") * 8):
+                f.write("FAU - %s\r\nAU  - %s\r\n" % (name, name.replace(".", "")))
+                f.write(medline_wrap("AD", affiliation))
+            f.write("LA  - eng\r\nPT  - Journal Article\r\nJT  - %s\r\nTA  - %s\r\n" % (r["journal"], r["journal"][:20]))
+            f.write("".join("OT  - %s\r\n" % k for k in r["keywords"].split("; ")))
+            f.write("AID - %s [doi]\r\n" % r["doi"])
+            f.write(medline_wrap("SO", "%s. %s Nov 15;%s(%s):1-30. doi: %s." % (
+                r["journal"][:20], r["year"], r["volume"], r["issue"], r["doi"])))
+            f.write("\r\n")
+
+
 def write_bibtex(path, records):
     with open(path, "w", encoding="utf-8") as f:
         for i, r in enumerate(records):
@@ -157,7 +206,7 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--records", type=int, default=10000)
     parser.add_argument("--seed", type=int, default=42)
-    parser.add_argument("--only", default="scopus,scopus_refs,wos,bib,split")
+    parser.add_argument("--only", default="scopus,scopus_refs,wos,bib,ris,medline,split")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     rng = random.Random(args.seed)
@@ -172,6 +221,10 @@ def main():
         write_wos(os.path.join(args.out, "wos_%d.txt" % n), records)
     if "bib" in only:
         write_bibtex(os.path.join(args.out, "wos_%d.bib" % n), records)
+    if "ris" in only:
+        write_ris(os.path.join(args.out, "ris_%d.ris" % n), records)
+    if "medline" in only:
+        write_medline(os.path.join(args.out, "pubmed_%d.nbib" % n), records)
     if "split" in only:
         # 20 % of the records appear in both files.
         cut_a, cut_b = int(n * 0.6), int(n * 0.4)

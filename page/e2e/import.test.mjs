@@ -212,6 +212,44 @@ test('a recognised export and two edited spreadsheets are matched file by file a
   assert.deepEqual(problems, []);
 });
 
+test('RIS and PubMed exports are told apart by content and saved together; a cut-off record needs review', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const cutOff = join(work.projects, 'cut off.txt');
+  writeFileSync(cutOff, 'TY  - JOUR\r\nTI  - A whole record\r\nER  - \r\nTY  - JOUR\r\nTI  - The file ends in the mid');
+  const sources = [
+    sample('CiteSource__20221207_gambling-harms_crimjust_41.ris'),
+    sample('CiteSource__20221207_gambling-harms_psycinfo_124.ris'),
+    sample('synthesisr__PubMed_example.txt'),
+    cutOff,
+  ];
+  const projectPath = join(work.projects, 'Gambling.vantrel');
+  const expected = runCommand(work, 'inspect_import_many', { paths: sources });
+  assert.deepEqual(
+    expected.files.map((file) => [file.sourceFormat, file.totalRecords]),
+    [['RIS', 41], ['RIS', 124], ['PubMed MEDLINE text', 3], ['RIS', 2]],
+  );
+  assert.ok(expected.duplicateRecords > 0, 'the two RIS exports share records');
+
+  const { page, alerts, problems } = await openStudio(work, [sources, projectPath]);
+  await page.getByRole('button', { name: 'Add data' }).click();
+  await page.getByRole('button', { name: 'Choose files' }).click();
+  const recognised = page.getByRole('dialog', { name: 'Dataset recognized' });
+  const unfinished = recognised.locator('.issue-row').filter({ hasText: 'Unfinished records' });
+  assert.match(await shownText(unfinished), /^1 Unfinished records These records never reach their end line/);
+  await recognised.getByRole('button', { name: /Show file-by-file breakdown/ }).click();
+  assert.match(await shownText(recognised.locator('.file-breakdown li').nth(2)), /^synthesisr__PubMed_example\.txt PubMed MEDLINE text · 3 rows/);
+  await unfinished.scrollIntoViewIfNeeded();
+  await screenshot(t, page, '19-import-ris-and-pubmed');
+  await recognised.getByRole('button', { name: 'Continue' }).click();
+  await page.getByRole('button', { name: 'Save .vantrel project' }).click();
+  await page.getByRole('heading', { name: '4 source files' }).waitFor();
+
+  const saved = runCommand(work, 'open_project', { projectPath });
+  assert.equal(saved.dataset.totalRecords, expected.combined.readyRecords);
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
 test('files that hold no records show their own sentence in the choose step', DEADLINE, async (t) => {
   const work = workFolder(t);
   const headerOnly = join(work.projects, 'header only.csv');

@@ -52,13 +52,15 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   );
   await screenshots(t, page, '30-papers');
 
-  await page.getByRole('button', { name: 'Next' }).click();
+  // The pager of the records, not the moves of the possible-duplicates card.
+  const pager = page.locator('.records-card');
+  await pager.getByRole('button', { name: 'Next' }).click();
   await foot.getByText(`Showing 51–100 of ${count(total)} records`).waitFor();
   assert.equal(await firstTitle.innerText(), listPapers('', null, 50).rows[0].title || 'Title needs review');
   assert.equal(await shownText(page.locator('.pager-number')), '2');
-  await page.getByRole('button', { name: 'Previous' }).click();
+  await pager.getByRole('button', { name: 'Previous' }).click();
   await foot.getByText(`Showing 1–50 of ${count(total)} records`).waitFor();
-  assert.ok(await page.getByRole('button', { name: 'Previous' }).isDisabled());
+  assert.ok(await pager.getByRole('button', { name: 'Previous' }).isDisabled());
 
   await page.getByLabel('Sort records').selectOption('citations');
   const [mostCited] = listPapers('', 'citations', 0).rows;

@@ -39,6 +39,18 @@ describe('appReducer', () => {
     expect(appReducer(overSettings, { type: 'filesDropped', paths })).toBe(overSettings);
   });
 
+  it('counts what the duplicate queue decided into the open project', () => {
+    const counted = { ...project, recordCount: 10, duplicatesSkipped: 2, possibleDuplicates: 4 };
+    const opened = run([{ type: 'projectOpened', dataset, project: counted }]);
+    const confirmed = run([{ type: 'duplicatesDecided', openPairs: 3, removed: 1 }], opened);
+    expect(confirmed.project).toMatchObject({ recordCount: 9, duplicatesSkipped: 3, possibleDuplicates: 3 });
+    const restored = run([{ type: 'duplicatesDecided', openPairs: 4, removed: -1 }], confirmed);
+    expect(restored.project).toMatchObject({ recordCount: 10, duplicatesSkipped: 2, possibleDuplicates: 4 });
+    const unread = run([{ type: 'duplicatesDecided', openPairs: null, removed: -1 }], restored);
+    expect(unread.project).toMatchObject({ recordCount: 11, duplicatesSkipped: 1, possibleDuplicates: 4 });
+    expect(appReducer(INITIAL_APP_STATE, { type: 'duplicatesDecided', openPairs: 1, removed: 1 })).toBe(INITIAL_APP_STATE);
+  });
+
   it('keeps a failure until it is dismissed', () => {
     const failure = { headline: 'Project could not be opened', sentence: 'No.' };
     const failed = run([{ type: 'failed', failure }]);

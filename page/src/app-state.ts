@@ -47,7 +47,14 @@ export type AppAction =
   | { type: 'failureDismissed' }
   | { type: 'pathPromptAsked'; prompt: PendingPathPrompt }
   | { type: 'pathPromptAnswered' }
-  | { type: 'filesDropped'; paths: string[] };
+  | { type: 'filesDropped'; paths: string[] }
+  /**
+   * The queue of possible duplicates or the ledger changed on the Papers sheet:
+   * `openPairs` pairs wait for a decision (null: not known, the count stays),
+   * and `removed` papers left the dataset as duplicates (negative when
+   * restored), so the Overview and PRISMA count right.
+   */
+  | { type: 'duplicatesDecided'; openPairs: number | null; removed: number };
 
 export const INITIAL_APP_STATE: AppState = {
   view: 'overview',
@@ -94,5 +101,18 @@ export function appReducer(state: AppState, action: AppAction): AppState {
       return { ...state, pathPrompt: action.prompt };
     case 'pathPromptAnswered':
       return { ...state, pathPrompt: null };
+    case 'duplicatesDecided': {
+      if (!state.project) return state;
+      const { recordCount, duplicatesSkipped } = state.project;
+      return {
+        ...state,
+        project: {
+          ...state.project,
+          possibleDuplicates: action.openPairs ?? state.project.possibleDuplicates,
+          recordCount: Math.max(0, recordCount - action.removed),
+          duplicatesSkipped: Math.max(0, duplicatesSkipped + action.removed),
+        },
+      };
+    }
   }
 }

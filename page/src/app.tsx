@@ -143,6 +143,7 @@ export function App() {
             onShowSheet={showSheet}
             onImport={openImport}
             onReopenProject={() => project && openProjectAt(project.projectPath)}
+            onDuplicatesDecided={(openPairs, removed) => dispatch({ type: 'duplicatesDecided', openPairs, removed })}
           />
         </div>
       </main>
@@ -173,15 +174,16 @@ interface SheetOfProps {
   onShowSheet: (view: View) => void;
   onImport: () => void;
   onReopenProject: () => void;
+  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
 }
 
 // Which sheet each view shows: a new sheet is one case here.
-function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProject }: SheetOfProps) {
+function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProject, onDuplicatesDecided }: SheetOfProps) {
   switch (view) {
     case 'overview':
       return <OverviewSheet dataset={dataset} project={project} onShowSheet={onShowSheet} onImport={onImport} />;
     case 'dataset':
-      return <PapersSheet dataset={dataset} project={project} />;
+      return <PapersSheet dataset={dataset} project={project} onDuplicatesDecided={onDuplicatesDecided} />;
     case 'journals':
       return <JournalsSheet dataset={dataset} project={project} onReopen={onReopenProject} />;
     case 'prisma':

@@ -87,6 +87,8 @@ export interface ProjectCommitSummary {
   sourceSha256: string;
   duplicatesSkipped: number;
   recordsSkipped: number;
+  /** pairs in the queue of possible duplicates waiting for a decision */
+  possibleDuplicates: number;
 }
 
 export interface OpenProjectResult {
@@ -147,6 +149,29 @@ export interface RecordedDuplicate {
   matchedOn: string;
   keptTitle: string | null;
   keptFile: string | null;
+  /** names the ledger row for a restore */
+  id: string;
+}
+
+/** One paper of a pair in the queue of possible duplicates. */
+export interface QueuedPaper {
+  paperId: string;
+  title: string;
+  authors: string;
+  year: number | null;
+  journal: string;
+  doi: string;
+  fileName: string;
+  sourceRow: number;
+}
+
+/** A pair the automatic rule did not merge but that is likely the same work; `first` is kept on a confirmation. */
+export interface PossibleDuplicate {
+  first: QueuedPaper;
+  second: QueuedPaper;
+  score: number;
+  likely: boolean;
+  reasons: string;
 }
 
 export interface ScreeningSummary {

@@ -50,6 +50,12 @@ void add_import_commands(CommandTable& table) {
         auto second = a.text("secondPaperId");
         return a.run([&] { return dismiss_possible_duplicate(project_path, first, second); });
     });
+    table.add("restore_possible_duplicate", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        auto first = a.text("firstPaperId");
+        auto second = a.text("secondPaperId");
+        return a.run([&] { return restore_possible_duplicate(project_path, first, second); });
+    });
     table.add("list_import_duplicates", [](Arguments& a) {
         auto project_path = a.text("projectPath");
         return a.run([&] { return list_import_duplicates(project_path); });

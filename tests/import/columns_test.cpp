@@ -124,7 +124,7 @@ TEST(Columns, InspectHeadersOnEveryRealSample) {
         ASSERT_TRUE(result) << name << ": " << result.error().sentence;
         static const std::set<std::string> labels = {"Excel workbook", "Web of Science plain text", "BibTeX",
                                                      "Web of Science TXT", "Scopus CSV", "Web of Science CSV",
-                                                     "Tab-delimited text", "CSV"};
+                                                     "Tab-delimited text", "CSV", "RIS", "PubMed MEDLINE text"};
         EXPECT_TRUE(labels.contains((*result)[0].source_format)) << name;
     }
     struct Case { const char* name; const char* label; };
@@ -135,7 +135,9 @@ TEST(Columns, InspectHeadersOnEveryRealSample) {
                                Case{"wosfile__wos_plaintext.txt", "Web of Science plain text"},
                                Case{"coauthor_networks__savedrecs.csv", "Web of Science CSV"},
                                Case{"bibliometrix__lens_sample.csv", "CSV"},
-                               Case{"synthesisr__eviatlas.tsv", "Tab-delimited text"}}) {
+                               Case{"synthesisr__eviatlas.tsv", "Tab-delimited text"},
+                               Case{"synthesisr__Ovid_ris_example.ris", "RIS"},
+                               Case{"synthesisr__PubMed_example.txt", "PubMed MEDLINE text"}}) {
         EXPECT_EQ((*inspect_headers({sample_path(name).string()}))[0].source_format, label) << name;
     }
 }

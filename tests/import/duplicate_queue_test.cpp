@@ -145,6 +145,79 @@ TEST_F(Queue, RestoringAConfirmedDuplicateGivesBackTheWholeRecord) {
     EXPECT_EQ(before, (std::vector<std::vector<std::string>>{{"4", "1"}}));
     EXPECT_EQ(query(db, "SELECT record_count, duplicates_skipped FROM imports"),
               (std::vector<std::vector<std::string>>{{"5", "0"}}));
+    // The paper is itself again, so its pair waits for a decision once more.
+    Json pairs = list();
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[1]["second"]["paperId"], pair["second"]["paperId"]);
+}
+
+// A paper confirmed as a duplicate takes its screening decisions with it: no
+// decision names a paper that is gone, and the run counts only what is left.
+// Its restore gives them back.
+TEST_F(Queue, ConfirmedDuplicateLeavesNoScreeningDecisionBehind) {
+    Reply screened = call("apply_quality_screening",
+                          {{"projectPath", project.string()}, {"label", "recent"}, {"rule", {{"yearFrom", 2010}}}});
+    ASSERT_EQ(screened.kind, Reply::Kind::ok) << screened.message;
+    const std::string counts = "SELECT included_count, excluded_count FROM screening_rules";
+    ASSERT_EQ(query(db, counts), (std::vector<std::vector<std::string>>{{"3", "2"}}));
+    const std::string decisions = "SELECT COUNT(*), SUM(p.id IS NULL) FROM paper_screening s "
+                                  "LEFT JOIN papers p ON p.id = s.paper_id";
+
+    Json pairs = list();
+    ASSERT_EQ(decide("confirm_duplicate", pairs[1]).kind, Reply::Kind::ok);  // included, 2020
+    ASSERT_EQ(decide("confirm_duplicate", pairs[0]).kind, Reply::Kind::ok);  // excluded, 2003
+    EXPECT_EQ(query(db, counts), (std::vector<std::vector<std::string>>{{"2", "1"}}));
+    EXPECT_EQ(query(db, decisions), (std::vector<std::vector<std::string>>{{"3", "0"}}));
+    Reply rules = call("list_screening_rules", {{"projectPath", project.string()}});
+    ASSERT_EQ(rules.kind, Reply::Kind::ok) << rules.message;
+    EXPECT_EQ(rules.value[0]["included"], 2);
+    EXPECT_EQ(rules.value[0]["excluded"], 1);
+
+    Reply ledger = call("list_import_duplicates", {{"projectPath", project.string()}});
+    ASSERT_EQ(ledger.kind, Reply::Kind::ok) << ledger.message;
+    for (const Json& row : ledger.value) {
+        Reply restored = call("restore_duplicate", {{"projectPath", project.string()}, {"duplicateId", row["id"]}});
+        ASSERT_EQ(restored.kind, Reply::Kind::ok) << restored.message;
+    }
+    EXPECT_EQ(query(db, counts), (std::vector<std::vector<std::string>>{{"3", "2"}}));
+    EXPECT_EQ(query(db, decisions), (std::vector<std::vector<std::string>>{{"5", "0"}}));
+    EXPECT_EQ(query(db, "SELECT p.source_row, s.decision FROM paper_screening s JOIN papers p ON p.id = s.paper_id "
+                        "WHERE p.source_row IN (4, 5) ORDER BY p.source_row"),
+              (std::vector<std::vector<std::string>>{{"4", "included"}, {"5", "excluded"}}));
+}
+
+// A dismissal is taken back: the pair waits again, a new search keeps it open,
+// and a pair that is open cannot be taken back.
+TEST_F(Queue, DismissalCanBeTakenBack) {
+    Json pair = list()[0];
+    ASSERT_EQ(decide("dismiss_possible_duplicate", pair).kind, Reply::Kind::ok);
+    Reply reopened = decide("restore_possible_duplicate", pair);
+    ASSERT_EQ(reopened.kind, Reply::Kind::ok) << reopened.message;
+    EXPECT_EQ(reopened.value, 2);
+    ASSERT_EQ(call("find_possible_duplicates", {{"projectPath", project.string()}}).value, 2);
+    EXPECT_EQ(list()[0]["second"]["paperId"], pair["second"]["paperId"]);
+    EXPECT_EQ(query(db, "SELECT dismissed, dismissed_at IS NOT NULL, reopened_at IS NOT NULL FROM possible_duplicates "
+                        "WHERE second_paper_id = '" + pair["second"]["paperId"].get<std::string>() + "'"),
+              (std::vector<std::vector<std::string>>{{"0", "1", "1"}}));
+    EXPECT_EQ(decide("restore_possible_duplicate", pair).message, "That pair is already waiting for a decision.");
+    Json unknown = pair;
+    unknown["second"]["paperId"] = "no such paper";
+    EXPECT_EQ(decide("restore_possible_duplicate", unknown).message, "That possible duplicate could not be found.");
+}
+
+// The Overview's count of the queue comes with the commit and with every opening.
+TEST_F(Queue, CommitAndOpeningCountTheQueue) {
+    Reply opened = call("open_project", {{"projectPath", project.string()}});
+    ASSERT_EQ(opened.kind, Reply::Kind::ok) << opened.message;
+    EXPECT_EQ(opened.value["project"]["possibleDuplicates"], 2);
+    ASSERT_EQ(decide("dismiss_possible_duplicate", list()[0]).kind, Reply::Kind::ok);
+    EXPECT_EQ(call("open_project", {{"projectPath", project.string()}}).value["project"]["possibleDuplicates"], 1);
+
+    auto source = dir.write("again.csv", kSource);
+    Reply committed =
+        call("commit_import", {{"sourcePath", source.string()}, {"projectPath", (dir.path() / "Again.vantrel").string()}});
+    ASSERT_EQ(committed.kind, Reply::Kind::ok) << committed.message;
+    EXPECT_EQ(committed.value["possibleDuplicates"], 2);
 }
 
 // A duplicate the automatic rule logged comes back whole as well, and the ledger names its kept paper.

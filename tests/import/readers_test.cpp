@@ -58,7 +58,9 @@ std::string failure_reading(const std::filesystem::path& path) {
                 while (TRY(source.next_row(row))) {}
                 return {};
             }
-            case Source::Shape::tagged: return source.for_each_tagged_entry([](TaggedEntry&&) { return true; });
+            case Source::Shape::tagged:
+            case Source::Shape::ris:
+            case Source::Shape::medline: return source.for_each_tagged_entry([](TaggedEntry&&) { return true; });
             case Source::Shape::bibtex: return source.for_each_bibtex_entry([](BibEntry&&) { return true; });
         }
         return {};

@@ -137,7 +137,7 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
               "id,import_id,source_row,title,publication_year,source_title,doi,matched_on,restored,restored_at,"
               "kept_paper_id,record_json");
     EXPECT_EQ(columns(database, "possible_duplicates"),
-              "first_paper_id,second_paper_id,score,reasons,dismissed,found_at,dismissed_at");
+              "first_paper_id,second_paper_id,score,reasons,dismissed,found_at,dismissed_at,reopened_at");
     EXPECT_EQ(columns(database, "screening_rules"),
               "id,label,rule_json,data_manifest,created_at,included_count,excluded_count");
     EXPECT_EQ(columns(database, "paper_screening"),
@@ -202,6 +202,28 @@ TEST(Migrations, VersionSevenProjectGainsTheQueueAndKeepsItsLedger) {
     EXPECT_EQ(texts(database, "SELECT 'pairs ' || COUNT(*) FROM possible_duplicates"), std::vector<std::string>{"pairs 0"});
 }
 
+// A project of version 8 keeps its queue, dismissals included; a dismissal taken back can then say when.
+TEST(Migrations, VersionEightProjectKeepsItsQueue) {
+    TempDir folder;
+    Database database = open_database(folder.path() / "dataset.db");
+    ASSERT_TRUE(database.execute(R"sql(
+        CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);
+        INSERT INTO schema_migrations VALUES (1, 'earlier'), (2, 'earlier'), (3, 'earlier'), (4, 'earlier'),
+                                             (5, 'earlier'), (6, 'earlier'), (7, 'earlier'), (8, 'earlier');
+        CREATE TABLE possible_duplicates (
+            first_paper_id TEXT NOT NULL, second_paper_id TEXT NOT NULL, score INTEGER NOT NULL,
+            reasons TEXT NOT NULL, dismissed INTEGER NOT NULL DEFAULT 0, found_at TEXT NOT NULL,
+            dismissed_at TEXT, PRIMARY KEY (first_paper_id, second_paper_id));
+        INSERT INTO possible_duplicates VALUES ('p1', 'p2', 5, 'Same title', 1, 'then', 'later');
+    )sql"));
+
+    EXPECT_EQ(migrate(database), kLatestSchemaVersion);
+    EXPECT_EQ(recorded_steps(database)[8], "earlier");
+    EXPECT_EQ(texts(database, "SELECT first_paper_id || '|' || second_paper_id || '|' || dismissed || '|' || "
+                              "dismissed_at || '|' || COALESCE(reopened_at, 'none') FROM possible_duplicates"),
+              std::vector<std::string>{"p1|p2|1|later|none"});
+}
+
 TEST(Migrations, FailingStepKeepsTheEarlierStepsAndNothingOfItself) {
     TempDir folder;
     Database database = open_database(folder.path() / "dataset.db");
@@ -228,7 +250,8 @@ TEST(Migrations, NewerDatabaseIsRefusedAndLeftByteForByte) {
                 ASSERT_TRUE(database.execute("PRAGMA journal_mode = WAL;"));
             }
             ASSERT_TRUE(database.execute(kVersionFourFixture));
-            ASSERT_TRUE(database.execute("INSERT INTO schema_migrations VALUES (9, 'later')"));
+            ASSERT_TRUE(database.execute("INSERT INTO schema_migrations VALUES (" + std::to_string(kLatestSchemaVersion + 1) +
+                                         ", 'later')"));
         }
         std::string before = read_bytes(file);
         ASSERT_EQ(before.at(18), write_ahead_log ? 2 : 1);  // the header's file format version

@@ -35,7 +35,12 @@ const READ_FAILED = 'These files could not be read. Try a Scopus, Web of Science
 const SAVE_FAILED = 'The project could not be saved. Please choose another location.';
 
 const SOURCE_FILTERS = [
-  { name: 'All supported exports', extensions: ['csv', 'xlsx', 'xlsm', 'xls', 'ods', 'txt', 'tsv', 'bib', 'bibtex'] },
+  {
+    name: 'All supported exports',
+    extensions: ['csv', 'xlsx', 'xlsm', 'xls', 'ods', 'txt', 'tsv', 'bib', 'bibtex', 'ris', 'nbib'],
+  },
+  { name: 'RIS', extensions: ['ris', 'txt'] },
+  { name: 'PubMed (MEDLINE)', extensions: ['nbib', 'txt'] },
   { name: 'All files', extensions: ['*'] },
 ];
 const PROJECT_FILTERS = [{ name: 'Vantrel Project', extensions: ['vantrel'] }];

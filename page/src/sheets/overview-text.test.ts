@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ImportPreview, ProjectCommitSummary } from '../types';
-import { overviewSubtitle, papersNote } from './overview-text';
+import { overviewSubtitle, papersNote, queueHeading } from './overview-text';
 
 describe('Overview texts', () => {
   it.each([
@@ -10,6 +10,14 @@ describe('Overview texts', () => {
   ])('papers note with %s duplicates skipped', (duplicatesSkipped, note) => {
     const project = duplicatesSkipped === null ? null : ({ duplicatesSkipped } as ProjectCommitSummary);
     expect(papersNote(project)).toBe(note);
+  });
+
+  it.each([
+    [1, '1 possible duplicate to review'],
+    [2, '2 possible duplicates to review'],
+    [1200, '1,200 possible duplicates to review'],
+  ])('queue heading for %s pairs', (openPairs, heading) => {
+    expect(queueHeading(openPairs)).toBe(heading);
   });
 
   it.each([

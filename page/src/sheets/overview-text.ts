@@ -11,6 +11,11 @@ export function papersNote(project: ProjectCommitSummary | null): string {
     : 'Saved in this project';
 }
 
+/** The heading of the Overview's note on the queue of possible duplicates. */
+export function queueHeading(openPairs: number): string {
+  return openPairs === 1 ? '1 possible duplicate to review' : `${formatCount(openPairs)} possible duplicates to review`;
+}
+
 /** The line under the dataset's name: how it came to be on screen. */
 export function overviewSubtitle(dataset: ImportPreview): string {
   const how =

@@ -8,7 +8,7 @@ import { CORE_FIELDS, formatCount, formatRange } from '../format';
 import { CardHead, FactLine } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ImportIssue, ImportPreview, ProjectCommitSummary, View } from '../types';
-import { overviewSubtitle, papersNote } from './overview-text';
+import { overviewSubtitle, papersNote, queueHeading } from './overview-text';
 import { SheetHeading } from './sheet-heading';
 import './overview.css';
 
@@ -35,6 +35,9 @@ export function OverviewSheet({ dataset, project, onShowSheet, onImport }: Overv
         aside={period && <span class="chip">{period}</span>}
       />
       <MetricCards dataset={dataset} project={project} onShowSheet={onShowSheet} />
+      {dataset && project && project.possibleDuplicates > 0 && (
+        <QueueNote openPairs={project.possibleDuplicates} onReview={() => onShowSheet('dataset')} />
+      )}
       {dataset ? <ImportDetails dataset={dataset} onShowSheet={onShowSheet} /> : <WelcomeCard onImport={onImport} />}
     </>
   );
@@ -100,6 +103,28 @@ function MetricCard({ label, value, note, verified = false, onPress }: MetricCar
         <Icon name="chevron" size={16} />
       </span>
     </button>
+  );
+}
+
+// The queue of possible duplicates is pending work: it is named here until it is empty.
+function QueueNote({ openPairs, onReview }: { openPairs: number; onReview: () => void }) {
+  return (
+    <section class="card queue-note" aria-label="Possible duplicates">
+      <span class="issue-marker" aria-hidden="true">
+        !
+      </span>
+      <span class="queue-note-text">
+        <strong>{queueHeading(openPairs)}</strong>
+        <span>
+          Pairs the automatic rule did not merge but that look like the same work. Confirm each one or keep the records
+          apart on the Papers sheet.
+        </span>
+      </span>
+      <button type="button" class="button secondary" onClick={onReview}>
+        Review possible duplicates
+        <Icon name="chevron" size={14} />
+      </button>
+    </section>
   );
 }
 

@@ -1,6 +1,7 @@
 // The Papers sheet: every record of the open project, 50 at a time, searched
-// and sorted by the core, and the duplicates that imports removed, each beside
-// the record kept in its place, with a way to put one back.
+// and sorted by the core; the queue of possible duplicates to confirm or keep
+// apart; and the duplicates that imports removed, each beside the record kept
+// in its place, with a way to put one back.
 
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence } from '../client';
@@ -11,6 +12,7 @@ import './papers.css';
 import type { ImportPreview, PaperPage, PaperPreview, ProjectCommitSummary, RecordedDuplicate } from '../types';
 import { useLatestRequest } from './latest-request';
 import { Pager } from './pager';
+import { PossibleDuplicatesCard, usePossibleDuplicates } from './possible-duplicates';
 import { SheetHeading } from './sheet-heading';
 
 export const PAGE_SIZE = 50;
@@ -29,11 +31,16 @@ const RESTORE_FAILED = 'The record could not be restored.';
 interface PapersSheetProps {
   dataset: ImportPreview | null;
   project: ProjectCommitSummary | null;
+  /**
+   * The queue now holds `openPairs` pairs (null: unknown), and `removed` papers
+   * left the dataset as duplicates (negative: came back).
+   */
+  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
 }
 
-export function PapersSheet({ dataset, project }: PapersSheetProps) {
+export function PapersSheet({ dataset, project, onDuplicatesDecided }: PapersSheetProps) {
   if (!dataset || !project) return <NoDataset />;
-  return <Papers dataset={dataset} projectPath={project.projectPath} />;
+  return <Papers dataset={dataset} projectPath={project.projectPath} onDuplicatesDecided={onDuplicatesDecided} />;
 }
 
 function NoDataset() {
@@ -54,7 +61,13 @@ function NoDataset() {
   );
 }
 
-function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath: string }) {
+interface PapersProps {
+  dataset: ImportPreview;
+  projectPath: string;
+  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
+}
+
+function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<PaperSort>('source');
   const [offset, setOffset] = useState(0);
@@ -67,8 +80,15 @@ function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath:
   const [showDuplicates, setShowDuplicates] = useState(false);
   const [message, setMessage] = useState('');
   const [restoring, setRestoring] = useState(false);
-  // Bumped after a restore so that the shown page and the counts are read again.
+  // Bumped after a restore or a confirmed duplicate so that the shown page and the counts are read again.
   const [changes, setChanges] = useState(0);
+  // The queue is pending work, so it is shown from the start; the button hides it.
+  const [showQueue, setShowQueue] = useState(true);
+  const [queueAsked, setQueueAsked] = useState(false);
+  // Once a pair is answered the card stays, even with the queue empty, so the last answer can be undone.
+  const [queueAnswered, setQueueAnswered] = useState(false);
+  const queue = usePossibleDuplicates(projectPath);
+  const queueShown = queue.pairs.length > 0 || queueAnswered;
   const startPageRequest = useLatestRequest();
   const startTotalRequest = useLatestRequest();
   const startDuplicatesRequest = useLatestRequest();
@@ -114,6 +134,8 @@ function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath:
       });
       setMessage(`“${duplicate.title}” restored into the dataset. Reopen the project to see it in the record count.`);
       setChanges((count) => count + 1);
+      // A restored duplicate that a reviewer confirmed brings its pairs back to the queue.
+      onDuplicatesDecided(await queue.reload(), -1);
     } catch (reason) {
       setMessage(failureSentence(reason, RESTORE_FAILED));
     } finally {
@@ -133,13 +155,40 @@ function Papers({ dataset, projectPath }: { dataset: ImportPreview; projectPath:
         title="Dataset"
         subtitle={subtitle}
         aside={
-          duplicates.length > 0 && (
-            <button type="button" class="button secondary" onClick={() => setShowDuplicates(!showDuplicates)}>
-              {showDuplicates ? 'Hide removed duplicates' : `Removed duplicates (${formatCount(duplicates.length)})`}
-            </button>
-          )
+          <div class="papers-heading-buttons">
+            {queueShown && (
+              <button
+                type="button"
+                class="button secondary"
+                onClick={() => {
+                  setShowQueue(!showQueue);
+                  setQueueAsked(true);
+                }}
+              >
+                {showQueue ? 'Hide possible duplicates' : `Possible duplicates (${formatCount(queue.pairs.length)})`}
+              </button>
+            )}
+            {duplicates.length > 0 && (
+              <button type="button" class="button secondary" onClick={() => setShowDuplicates(!showDuplicates)}>
+                {showDuplicates ? 'Hide removed duplicates' : `Removed duplicates (${formatCount(duplicates.length)})`}
+              </button>
+            )}
+          </div>
         }
       />
+      {showQueue && queueShown && (
+        <PossibleDuplicatesCard
+          projectPath={projectPath}
+          pairs={queue.pairs}
+          takeFocus={queueAsked}
+          reload={queue.reload}
+          onAnswered={(openPairs, removed) => {
+            setQueueAnswered(true);
+            if (removed !== 0) setChanges((count) => count + 1);
+            onDuplicatesDecided(openPairs, removed);
+          }}
+        />
+      )}
       {showDuplicates && duplicates.length > 0 && (
         <DuplicatesCard duplicates={duplicates} message={message} restoring={restoring} onRestore={restore} />
       )}

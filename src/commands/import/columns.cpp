@@ -1,6 +1,7 @@
 #include "commands/import/columns.h"
 
 #include "commands/import/readers/source.h"
+#include "commands/import/records.h"
 #include "core/text.h"
 
 namespace {
@@ -157,6 +158,19 @@ Result<FileHeaders> headers_of(const std::string& path_text) {
     FileHeaders out;
     out.file_name = source.file_name();
     out.source_format = source.source_format();
+    if (source.shape() == Source::Shape::ris || source.shape() == Source::Shape::medline) {
+        // The tags are the columns: those of the first complete record, with its values as the sample.
+        TRY_VOID(source.for_each_tagged_entry([&](TaggedEntry&& entry) {
+            if (entry.cut_off) return true;
+            const auto format = source.shape() == Source::Shape::ris ? CitationFormat::ris : CitationFormat::medline;
+            out.detected = citation_tags(format, entry.tags);
+            for (auto& [tag, value] : entry.tags) {
+                out.headers.push_back(tag);
+                out.sample.push_back(std::move(value));
+            }
+            return false;
+        }));
+    }
     if (source.shape() != Source::Shape::table) {
         out.recognized = true;  // tagged and BibTeX files name their fields themselves
         return out;

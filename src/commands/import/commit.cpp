@@ -72,7 +72,7 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
 
     TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
         progress.step(entry.file_name, bytes_before + file.bytes_streamed());
-        if (record.title.empty()) {
+        if (record.title.empty() || record.cut_off) {
             ++entry.records_skipped;
             return {};
         }
@@ -81,7 +81,7 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
         if (auto duplicate = deduper.match(record.title, record.doi, record.publication_year, paper_id)) {
             LedgerRecord whole{record.title, record.authors_raw, record.publication_year, record.source_title,
                                normalize_doi(record.doi), normalize_issn(record.issn), record.citation_count,
-                               original, record.document_type, record.language};
+                               original, record.document_type, record.language, {}, {}};
             const std::string whole_json =
                 TRY(with_sentence(ledger_record_json(whole), "A duplicate record could not be logged."));
             TRY_VOID(with_sentence(insert_duplicate.execute(new_uuid_v4(), import_id, record.source_row, record.title,
@@ -156,7 +156,7 @@ Result<WrittenSources> write_sources(Database& database, const std::vector<std::
         written.sources.push_back(std::move(entry));
     }
     TRY_VOID(make_indexes(database, indexes));
-    TRY_VOID(refresh_possible_duplicates(database, imported_at));
+    written.possible_duplicates = TRY(refresh_possible_duplicates(database, imported_at));
     TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
     written.combined_sha256 = combined.hex();
     return written;

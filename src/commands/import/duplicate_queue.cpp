@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <span>
 
+#include <simdjson.h>
+
 #include "commands/import/ledger_record.h"
 #include "commands/import/possible_duplicates.h"
 #include "commands/schema/migrations.h"
+#include "commands/screening/paper_decisions.h"
 #include "core/clock.h"
 #include "core/ids.h"
 
@@ -17,7 +20,8 @@ constexpr const char* kSelectPapers = R"sql(SELECT p.id, p.title, COALESCE(p.aut
                     COALESCE(p.doi, ''), p.original_record_json
              FROM papers p JOIN imports i ON i.id = p.import_id
              ORDER BY i.rowid, p.source_row, p.rowid)sql";
-constexpr const char* kDropOpenPairs = "DELETE FROM possible_duplicates WHERE dismissed = 0";
+// A pair whose dismissal was taken back stays as the reviewer left it, with the times that say so.
+constexpr const char* kDropOpenPairs = "DELETE FROM possible_duplicates WHERE dismissed = 0 AND dismissed_at IS NULL";
 constexpr const char* kInsertPair = R"sql(INSERT OR IGNORE INTO possible_duplicates(
                     first_paper_id, second_paper_id, score, reasons, found_at
                 ) VALUES (?1, ?2, ?3, ?4, ?5))sql";
@@ -34,8 +38,10 @@ constexpr const char* kSelectOpenPairs = R"sql(SELECT q.score, q.reasons,
              JOIN papers b ON b.id = q.second_paper_id JOIN imports ib ON ib.id = b.import_id
              WHERE q.dismissed = 0
              ORDER BY q.score DESC, q.rowid)sql";
-constexpr const char* kSelectPair = R"sql(SELECT dismissed FROM possible_duplicates
-             WHERE first_paper_id = ?1 AND second_paper_id = ?2)sql";
+// A pair is there to decide only while both its papers are in the dataset.
+constexpr const char* kSelectPair = R"sql(SELECT q.dismissed FROM possible_duplicates q
+             JOIN papers a ON a.id = q.first_paper_id JOIN papers b ON b.id = q.second_paper_id
+             WHERE q.first_paper_id = ?1 AND q.second_paper_id = ?2)sql";
 constexpr const char* kSelectPaper = R"sql(SELECT import_id, source_row, title, COALESCE(authors_raw, ''),
                     publication_year, COALESCE(source_title, ''), COALESCE(doi, ''), COALESCE(issn, ''),
                     citation_count, original_record_json, COALESCE(document_type, ''), COALESCE(language, '')
@@ -48,9 +54,9 @@ constexpr const char* kDeletePaper = "DELETE FROM papers WHERE id = ?1";
 constexpr const char* kCountConfirmed = R"sql(UPDATE imports SET record_count = MAX(record_count - 1, 0),
                                 duplicates_skipped = duplicates_skipped + 1
              WHERE id = ?1)sql";
-constexpr const char* kDropPairsOf = R"sql(DELETE FROM possible_duplicates
-             WHERE dismissed = 0 AND (first_paper_id = ?1 OR second_paper_id = ?1))sql";
 constexpr const char* kDismissPair = R"sql(UPDATE possible_duplicates SET dismissed = 1, dismissed_at = ?3
+             WHERE first_paper_id = ?1 AND second_paper_id = ?2)sql";
+constexpr const char* kReopenPair = R"sql(UPDATE possible_duplicates SET dismissed = 0, reopened_at = ?3
              WHERE first_paper_id = ?1 AND second_paper_id = ?2)sql";
 
 // Header texts under which sources give the volume and the first page.
@@ -64,19 +70,41 @@ bool same_key(std::string_view key, std::string_view wanted) {
            });
 }
 
-std::string field_of(const Json& original, std::span<const std::string_view> keys) {
-    for (std::string_view wanted : keys) {
-        for (auto item = original.begin(); item != original.end(); ++item) {
-            if (item->is_string() && same_key(item.key(), wanted) && !item->get_ref<const std::string&>().empty()) {
-                return item->get<std::string>();
+// The volume and first page of papers' original rows. Rows are read with the
+// fast parser and only as far as their text fields: reading every row whole
+// took more than the finding itself.
+class PlaceReader {
+public:
+    void read(std::string_view original, PaperFacts& paper) {
+        fields_.clear();
+        simdjson::dom::object object;
+        if (parser_.parse(original.data(), original.size()).get_object().get(object)) return;
+        for (auto [key, value] : object) {
+            std::string_view text;
+            if (!value.get_string().get(text) && !text.empty()) fields_.emplace_back(key, text);
+        }
+        paper.volume = first_field(kVolumeKeys);
+        paper.pages = first_field(kPageKeys);
+    }
+
+private:
+    // The first key of `keys` (in their order) that the row has with a text.
+    std::string first_field(std::span<const std::string_view> keys) const {
+        for (std::string_view wanted : keys) {
+            for (const auto& [key, text] : fields_) {
+                if (same_key(key, wanted)) return std::string(text);
             }
         }
+        return {};
     }
-    return {};
-}
+
+    simdjson::dom::parser parser_;
+    std::vector<std::pair<std::string_view, std::string_view>> fields_;
+};
 
 Result<std::vector<std::string>> read_papers(Database& database, std::vector<PaperFacts>& facts) {
     Statement select = TRY(database.prepare(kSelectPapers));
+    PlaceReader places;
     std::vector<std::string> ids;
     while (TRY(select.step())) {
         ids.push_back(TRY(select.column_text(0)));
@@ -85,10 +113,7 @@ Result<std::vector<std::string>> read_papers(Database& database, std::vector<Pap
         paper.authors = TRY(select.column_text(2));
         paper.year = TRY(select.column_optional_int<int32_t>(3));
         paper.doi = TRY(select.column_text(4));
-        if (auto original = parse_json(TRY(select.column_text(5))); original && original->is_object()) {
-            paper.volume = field_of(*original, kVolumeKeys);
-            paper.pages = field_of(*original, kPageKeys);
-        }
+        places.read(TRY(select.column_text_view(5)), paper);
         facts.push_back(std::move(paper));
     }
     return ids;
@@ -131,18 +156,19 @@ Json to_json(const QueuedPaper& paper) {
     return json;
 }
 
+// Whether the pair is dismissed; fails with the sentence for a pair that is not in the queue.
+Result<bool> pair_dismissed(Database& database, const std::string& first, const std::string& second) {
+    const char* unreadable = "The possible duplicates could not be read.";
+    Statement select = TRY(with_sentence(database.prepare(kSelectPair), unreadable));
+    TRY_VOID(with_sentence(select.bind(1, first), unreadable));
+    TRY_VOID(with_sentence(select.bind(2, second), unreadable));
+    if (!TRY(with_sentence(select.step(), unreadable))) return fail("That possible duplicate could not be found.");
+    return TRY(with_sentence(select.column_int<int64_t>(0), unreadable)) != 0;
+}
+
 // Fails with the sentence for a pair that is not open in the queue.
 Status require_open_pair(Database& database, const std::string& first, const std::string& second) {
-    Statement select =
-        TRY(with_sentence(database.prepare(kSelectPair), "The possible duplicates could not be read."));
-    TRY_VOID(with_sentence(select.bind(1, first), "The possible duplicates could not be read."));
-    TRY_VOID(with_sentence(select.bind(2, second), "The possible duplicates could not be read."));
-    if (!TRY(with_sentence(select.step(), "The possible duplicates could not be read."))) {
-        return fail("That possible duplicate could not be found.");
-    }
-    if (TRY(with_sentence(select.column_int<int64_t>(0), "The possible duplicates could not be read.")) != 0) {
-        return fail("That pair was already dismissed as not a duplicate.");
-    }
+    if (TRY(pair_dismissed(database, first, second))) return fail("That pair was already dismissed as not a duplicate.");
     return {};
 }
 
@@ -168,7 +194,9 @@ Result<LedgerRecord> read_whole_paper(Database& database, const std::string& pap
                         TRY(select.column_optional_int<uint32_t>(8)),
                         TRY(select.column_text(9)),
                         TRY(select.column_text(10)),
-                        TRY(select.column_text(11))};
+                        TRY(select.column_text(11)),
+                        paper_id,
+                        {}};
 }
 
 }  // namespace
@@ -181,7 +209,7 @@ Json to_json(const QueuedPair& pair) {
                 {"reasons", pair.reasons}};
 }
 
-Status refresh_possible_duplicates(Database& database, const std::string& found_at) {
+Result<uint64_t> refresh_possible_duplicates(Database& database, const std::string& found_at) {
     const std::string sentence = "The possible duplicates could not be found.";
     std::vector<PaperFacts> facts;
     std::vector<std::string> ids = TRY(with_sentence(read_papers(database, facts), sentence));
@@ -192,7 +220,11 @@ Status refresh_possible_duplicates(Database& database, const std::string& found_
         TRY_VOID(with_sentence(insert.execute(ids[pair.first], ids[pair.second], pair.score, pair.reasons, found_at),
                                sentence));
     }
-    return {};
+    return with_sentence(count_open_pairs(database), sentence);
+}
+
+Result<uint64_t> count_possible_duplicates(Database& database) {
+    return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
 }
 
 Result<uint64_t> find_project_possible_duplicates(const std::string& project_path) {
@@ -200,10 +232,10 @@ Result<uint64_t> find_project_possible_duplicates(const std::string& project_pat
     {
         Transaction transaction = TRY(with_sentence(Transaction::begin(database),
                                                     "Vantrel could not begin looking for duplicates safely."));
-        TRY_VOID(refresh_possible_duplicates(database, now_rfc3339()));
+        const uint64_t open_pairs = TRY(refresh_possible_duplicates(database, now_rfc3339()));
         TRY_VOID(with_sentence(transaction.commit(), "The possible duplicates could not be saved."));
+        return open_pairs;
     }
-    return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
 }
 
 Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& project_path) {
@@ -231,11 +263,14 @@ Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::s
     int64_t source_row = 0;
     LedgerRecord whole = TRY(with_sentence(read_whole_paper(database, second_paper_id, import_id, source_row),
                                            "That possible duplicate could not be found."));
-    const std::string whole_json =
-        TRY(with_sentence(ledger_record_json(whole), "The duplicate record could not be preserved."));
     {
         Transaction transaction = TRY(with_sentence(Transaction::begin(database),
                                                     "Vantrel could not begin confirming the duplicate safely."));
+        // The paper's screening decisions leave with it, so that no run counts or names a paper that is gone.
+        whole.screening = TRY(with_sentence(take_paper_decisions(database, second_paper_id),
+                                            "The screening decisions of the duplicate could not be set aside."));
+        const std::string whole_json =
+            TRY(with_sentence(ledger_record_json(whole), "The duplicate record could not be preserved."));
         TRY_VOID(with_sentence(run(database, kInsertConfirmed, new_uuid_v4(), import_id, source_row, whole.title,
                                    whole.publication_year, whole.source_title, whole.doi,
                                    std::string_view(kConfirmedByReviewer), first_paper_id, whole_json),
@@ -243,7 +278,6 @@ Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::s
         TRY_VOID(with_sentence(run(database, kDeletePaper, second_paper_id),
                                "The duplicate could not be taken out of the dataset."));
         TRY_VOID(with_sentence(run(database, kCountConfirmed, import_id), "The import history could not be updated."));
-        TRY_VOID(with_sentence(run(database, kDropPairsOf, second_paper_id), "The possible duplicates could not be updated."));
         TRY_VOID(with_sentence(transaction.commit(), "The confirmation could not be saved."));
     }
     return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
@@ -255,5 +289,16 @@ Result<uint64_t> dismiss_possible_duplicate(const std::string& project_path, con
     TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
     TRY_VOID(with_sentence(run(database, kDismissPair, first_paper_id, second_paper_id, now_rfc3339()),
                            "The dismissal could not be saved."));
+    return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
+}
+
+Result<uint64_t> restore_possible_duplicate(const std::string& project_path, const std::string& first_paper_id,
+                                            const std::string& second_paper_id) {
+    Database database = TRY(open_queue_database(project_path));
+    if (!TRY(pair_dismissed(database, first_paper_id, second_paper_id))) {
+        return fail("That pair is already waiting for a decision.");
+    }
+    TRY_VOID(with_sentence(run(database, kReopenPair, first_paper_id, second_paper_id, now_rfc3339()),
+                           "The pair could not be put back in the queue."));
     return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
 }

@@ -35,8 +35,12 @@ struct QueuedPair {
 Json to_json(const QueuedPair& pair);
 
 // Finds the pairs again among the project's papers and replaces the open ones;
-// dismissed pairs stay dismissed. Runs inside the caller's transaction.
-Status refresh_possible_duplicates(Database& database, const std::string& found_at);
+// dismissed pairs stay dismissed, and pairs whose dismissal was taken back stay open. Runs inside the caller's transaction; answers
+// the number of open pairs.
+Result<uint64_t> refresh_possible_duplicates(Database& database, const std::string& found_at);
+
+// The number of open pairs whose papers are both in the dataset.
+Result<uint64_t> count_possible_duplicates(Database& database);
 
 // The finder on demand (for projects made before it existed); answers the number of open pairs.
 Result<uint64_t> find_project_possible_duplicates(const std::string& project_path);
@@ -45,10 +49,17 @@ Result<uint64_t> find_project_possible_duplicates(const std::string& project_pat
 Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& project_path);
 
 // Moves the pair's second paper into the ledger as "Confirmed by reviewer", remembering the first as
-// the kept paper and the whole record for a restore; answers the number of open pairs left.
+// the kept paper and the whole record (its id and screening decisions too) for a restore; answers the
+// number of open pairs left. The paper's pairs stay stored but are not listed while it is out of the
+// dataset: a restore brings them back.
 Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::string& first_paper_id,
                                    const std::string& second_paper_id);
 
 // Marks the pair as not a duplicate; answers the number of open pairs left.
 Result<uint64_t> dismiss_possible_duplicate(const std::string& project_path, const std::string& first_paper_id,
+                                            const std::string& second_paper_id);
+
+// Takes a dismissal back: the pair waits for a decision again (the time is kept
+// beside the dismissal's); answers the number of open pairs.
+Result<uint64_t> restore_possible_duplicate(const std::string& project_path, const std::string& first_paper_id,
                                             const std::string& second_paper_id);

@@ -19,7 +19,7 @@ Json optional_json(const std::optional<T>& value) {
 
 // Counts gathered over every record of the call.
 struct Tally {
-    uint64_t total = 0, ready = 0, duplicates = 0, untitled = 0, incomplete = 0, extra = 0;
+    uint64_t total = 0, ready = 0, duplicates = 0, untitled = 0, incomplete = 0, extra = 0, unfinished = 0;
     uint64_t unrecognized_years = 0, missing_source_titles = 0;
     size_t max_mapped_fields = 0;
     std::unordered_set<std::string> journal_titles;
@@ -51,6 +51,9 @@ std::vector<ImportIssue> issues_of(const Tally& t) {
          "Rows sharing a DOI \u2014 or, without a DOI, the same title and year \u2014 with an earlier row. The first "
          "occurrence is kept; every duplicate is listed for review and recorded in the project."},
         {"Missing title", t.untitled, "These rows have no title and will not be saved into the project."},
+        {"Unfinished records", t.unfinished,
+         "These records never reach their end line: the file was cut off, or a record lost its end. What was read "
+         "of them will not be saved; re-export the file to import them."},
         {"Incomplete rows", t.incomplete,
          "These rows have fewer columns than the header. The missing fields will be saved as empty; re-export to "
          "recover them."},
@@ -195,6 +198,10 @@ Result<MultiImportPreview> scan_sources(const std::vector<std::string>& paths, c
             ++tally.total;
             if (record.column_fit == ColumnFit::fewer) ++tally.incomplete;
             if (record.column_fit == ColumnFit::more) ++tally.extra;
+            if (record.cut_off) {
+                ++tally.unfinished;
+                return {};
+            }
             if (record.title.empty()) {
                 ++tally.untitled;
                 return {};

@@ -202,9 +202,14 @@ Status insert_restored_paper(Database& database, const LedgerRow& row) {
     }
     auto whole = read_ledger_record(*row.record_json);
     if (!whole) return fail("damaged record");
-    return run_statement(database, kInsertWholePaper, new_uuid_v4(), row.import_id, row.source_row, whole->title,
-                         whole->authors_raw, whole->publication_year, whole->source_title, whole->doi, whole->issn,
-                         whole->citation_count, whole->original_record_json, whole->document_type, whole->language);
+    // A paper confirmed as a duplicate comes back as itself: its pairs in the
+    // queue and its screening decisions name it again.
+    const std::string paper_id = whole->paper_id.empty() ? new_uuid_v4() : whole->paper_id;
+    TRY_VOID(run_statement(database, kInsertWholePaper, paper_id, row.import_id, row.source_row, whole->title,
+                           whole->authors_raw, whole->publication_year, whole->source_title, whole->doi, whole->issn,
+                           whole->citation_count, whole->original_record_json, whole->document_type,
+                           whole->language));
+    return give_back_paper_decisions(database, paper_id, whole->screening);
 }
 
 Result<uint64_t> restore(Database& database, Result<LedgerRow> found) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "commands/screening/paper_decisions.h"
 #include "core/result.h"
 
 struct LedgerRecord {
@@ -19,6 +22,11 @@ struct LedgerRecord {
     std::string original_record_json;  // the original row as a JSON object
     std::string document_type;
     std::string language;
+    // A paper a reviewer confirmed as a duplicate comes back under its own id
+    // and with the screening decisions it had; both are empty for a record the
+    // import never kept.
+    std::string paper_id;
+    std::vector<PaperDecision> screening;
 };
 
 // One compact JSON object; the original row is kept as an object inside it.

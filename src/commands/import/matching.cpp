@@ -165,8 +165,8 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The first ISSN-shaped value (four digits, an optional hyphen, three digits and
-// a digit or X) standing apart from other digits, as its eight characters.
+}  // namespace
+
 std::optional<std::string> first_issn_shaped(std::string_view text) {
     for (size_t i = 0; i + 8 <= text.size(); ++i) {
         if (i > 0 && is_digit(text[i - 1])) continue;
@@ -186,8 +186,6 @@ std::optional<std::string> first_issn_shaped(std::string_view text) {
     }
     return std::nullopt;
 }
-
-}  // namespace
 
 std::string normalize_issn(std::string_view issn) {
     // A field holding two ISSNs ("0001-6454; 1734-8471") or a label ("ISSN

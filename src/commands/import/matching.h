@@ -48,6 +48,11 @@ std::vector<std::string> title_variants_at(std::string_view title, uint8_t level
 // title_variants_at the current title-matching level (read once per call).
 std::vector<std::string> title_variants(std::string_view title);
 
+// The first ISSN-shaped value (four digits, an optional hyphen, three digits
+// and a digit or X) standing apart from other digits, as its eight characters
+// without the hyphen.
+std::optional<std::string> first_issn_shaped(std::string_view text);
+
 // The ISSN key: the ASCII letters and digits of `issn`, letters upper-cased,
 // everything else dropped ("1475-679x" gives "1475679X"). No length or check
 // digit test. Pure.

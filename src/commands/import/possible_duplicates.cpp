@@ -106,7 +106,6 @@ bool one_edit_apart(std::string_view a, std::string_view b) {
 
 struct Prepared {
     std::string title;               // comparable title
-    std::string full_title;          // normalised title with its annotations
     std::vector<uint32_t> word_ids;  // the title's words as vocabulary ids, sorted
     size_t long_words = 0;           // words that may match up to one edit
     std::string reversed;            // the words back to front, the key of the second sorted order
@@ -133,7 +132,6 @@ private:
 Prepared prepare(const PaperFacts& paper, Vocabulary& vocabulary) {
     Prepared prepared;
     prepared.title = comparable_title(paper.title);
-    prepared.full_title = normalize_title_at(paper.title, kStandardLevel);
     auto words = words_of(prepared.title);
     for (auto word = words.rbegin(); word != words.rend(); ++word) {
         if (!prepared.reversed.empty()) prepared.reversed += ' ';
@@ -225,10 +223,14 @@ std::string joined(const std::vector<std::string_view>& items) {
     return text;
 }
 
-std::string title_clause(const Prepared& a, const Prepared& b, const TitleAgreement& title, size_t words_a,
-                         size_t words_b) {
+// The titles as read, `title_a` and `title_b`, are normalised again only for the few pairs with the same comparable title.
+std::string title_clause(std::string_view title_a, std::string_view title_b, const TitleAgreement& title,
+                         size_t words_a, size_t words_b) {
     switch (title.level) {
-        case 3: return a.full_title == b.full_title ? "Same title" : "Same title once bracketed notes are set aside";
+        case 3:
+            return normalize_title_at(title_a, kStandardLevel) == normalize_title_at(title_b, kStandardLevel)
+                       ? "Same title"
+                       : "Same title once bracketed notes are set aside";
         case 2:
             if (title.spelling && title.matched == std::max(words_a, words_b)) return "Titles differ only in spelling";
             if (title.matched + 1 == std::max(words_a, words_b)) return "Titles differ by one word";
@@ -242,7 +244,7 @@ std::string title_clause(const Prepared& a, const Prepared& b, const TitleAgreem
 
 std::string sentence_of(const Prepared& a, const Prepared& b, const PaperFacts& fa, const PaperFacts& fb,
                         const TitleAgreement& title, int year_gap, int author, int volume, int page) {
-    std::string text = title_clause(a, b, title, a.word_ids.size(), b.word_ids.size());
+    std::string text = title_clause(fa.title, fb.title, title, a.word_ids.size(), b.word_ids.size());
     if (fa.year && fb.year) text += year_gap == 0 ? " and year" : "; years differ by one";
     if (fa.doi.empty() != fb.doi.empty()) text += "; only one has a DOI";
     std::vector<std::string_view> same, different;

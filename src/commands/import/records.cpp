@@ -1,10 +1,12 @@
 #include "commands/import/records.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <variant>
 
+#include "commands/import/matching.h"
 #include "commands/import/readers/character_references.h"
 #include "commands/import/readers/source.h"
 #include "core/text.h"
@@ -19,12 +21,17 @@ const std::string& field_or_empty(const OrderedFields& fields, std::string_view 
 }
 
 // The first of the keys whose value is present and not empty.
-const std::string& first_present(const OrderedFields& fields, std::initializer_list<std::string_view> keys) {
+template <class Keys>
+const std::string& first_present_of(const OrderedFields& fields, const Keys& keys) {
     for (std::string_view key : keys) {
         const std::string& value = field_or_empty(fields, key);
         if (!value.empty()) return value;
     }
     return kEmpty;
+}
+
+const std::string& first_present(const OrderedFields& fields, std::initializer_list<std::string_view> keys) {
+    return first_present_of(fields, keys);
 }
 
 std::string trimmed(const std::string& text) { return std::string(trim(text)); }
@@ -77,6 +84,15 @@ size_t bibtex_mapped_fields(const std::set<std::string>& names) {
     auto has = [&](const char* name) { return names.contains(name); };
     return size_t{has("title")} + has("author") + has("year") + has("doi") + has("issn") +
            (has("journal") || has("booktitle")) + (has("times-cited") || has("note"));
+}
+
+// Marks which of the seven core fields a record holds, in ImportField order.
+void note_filled_fields(const SourceRecord& record, std::array<bool, kCoreFieldCount>& filled) {
+    const bool present[kCoreFieldCount] = {!record.title.empty(),        !record.authors_raw.empty(),
+                                           !record.year_text.empty(),    !record.source_title.empty(),
+                                           record.citation_count.has_value(), !record.doi.empty(),
+                                           !record.issn.empty()};
+    for (size_t i = 0; i < kCoreFieldCount; ++i) filled[i] = filled[i] || present[i];
 }
 
 }  // namespace
@@ -257,6 +273,211 @@ SourceRecord record_from_bibtex(BibEntry&& entry) {
     return record;
 }
 
+namespace {
+
+// The tags each core field is read from, most wanted first, in ImportField order
+// (title, authors, year, journal, citations, doi, issn).
+using TagLists = std::array<std::vector<std::string_view>, kCoreFieldCount>;
+
+const TagLists& tag_lists(CitationFormat format) {
+    static const TagLists ris = {{{"TI", "T1"},
+                                  {"AU", "A1"},
+                                  {"PY", "Y1", "DA"},
+                                  {"JF", "T2", "JO", "JA", "J1", "J2"},
+                                  {"N1"},
+                                  {"DO", "L3", "UR"},
+                                  {"SN"}}};
+    static const TagLists medline = {{{"TI", "BTI"}, {"FAU", "AU", "CN"}, {"DP"}, {"JT", "TA"}, {}, {"LID", "AID"}, {"IS"}}};
+    return format == CitationFormat::ris ? ris : medline;
+}
+
+const std::vector<std::string_view>& tags_for(CitationFormat format, ImportField field) {
+    return tag_lists(format)[static_cast<size_t>(field)];
+}
+
+// The values of a repeated tag, which the reader joined with "; ".
+std::vector<std::string_view> values_of(std::string_view joined) {
+    std::vector<std::string_view> values;
+    for (size_t start = 0; start <= joined.size();) {
+        size_t end = joined.find("; ", start);
+        if (end == std::string_view::npos) end = joined.size();
+        std::string_view value = trim(joined.substr(start, end - start));
+        if (!value.empty()) values.push_back(value);
+        start = end + 2;
+    }
+    return values;
+}
+
+// A DOI as written, or as a resolver URL or "doi:" reference; empty for anything else.
+std::string_view doi_in(std::string_view text) {
+    text = trim(text);
+    for (std::string_view prefix : {"https://doi.org/", "http://doi.org/", "https://dx.doi.org/", "http://dx.doi.org/",
+                                    "doi.org/", "doi:"}) {
+        if (text.size() > prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix)) {
+            text = trim(text.substr(prefix.size()));
+            break;
+        }
+    }
+    return text.starts_with("10.") && text.find('/') != std::string_view::npos ? text : std::string_view();
+}
+
+// The year of a date whose first four characters are digits ("2021/06//", "2017 Nov 15").
+std::optional<int32_t> leading_year(std::string_view date) {
+    if (date.size() < 4 || !std::all_of(date.begin(), date.begin() + 4, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    if (date.size() > 4 && date[4] >= '0' && date[4] <= '9') return std::nullopt;
+    return read_year(date.substr(0, 4));
+}
+
+// Of the date tags, the first holding a year; else the first that holds anything (an unrecognised year).
+void read_citation_year(const OrderedFields& tags, const std::vector<std::string_view>& date_tags, SourceRecord& record) {
+    for (std::string_view tag : date_tags) {
+        const std::string& date = field_or_empty(tags, tag);
+        if (auto year = leading_year(date)) {
+            record.year_text = date;
+            record.publication_year = year;
+            return;
+        }
+    }
+    record.year_text = first_present_of(tags, date_tags);
+}
+
+std::string first_issn_of(const std::string& value) {
+    auto key = first_issn_shaped(value);
+    return key ? key->substr(0, 4) + "-" + key->substr(4) : std::string();
+}
+
+// RIS reference types in the words the other sources use for document types.
+std::string_view ris_document_type(std::string_view type) {
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {"JOUR", "Article"},           {"EJOUR", "Article"},           {"JFULL", "Journal"},
+        {"ABST", "Abstract"},          {"BOOK", "Book"},               {"EBOOK", "Book"},
+        {"EDBOOK", "Book"},            {"CHAP", "Book Chapter"},       {"ECHAP", "Book Chapter"},
+        {"CONF", "Conference Paper"},  {"CPAPER", "Conference Paper"}, {"THES", "Thesis"},
+        {"RPRT", "Report"},            {"NEWS", "Newspaper Article"},  {"MGZN", "Magazine Article"},
+        {"ELEC", "Web Page"},          {"DATA", "Data Set"},           {"PAT", "Patent"},
+        {"UNPB", "Unpublished Work"},  {"GEN", "Generic"},             {"SER", "Serial"},
+    };
+    for (const auto& [code, words] : kTypes) {
+        if (code == type) return words;
+    }
+    return type;
+}
+
+// Document types that databases write into RIS "M3" beside the reference type
+// (Scopus marks reviews and letters so); these are more precise than "JOUR".
+bool is_document_type_word(std::string_view text) {
+    for (std::string_view word : {"Article", "Review", "Letter", "Editorial", "Note", "Erratum", "Conference Paper",
+                                  "Book Chapter", "Short Survey", "Editorial Material"}) {
+        if (text == word) return true;
+    }
+    return false;
+}
+
+// PubMed publication types in the words the other sources use; the first
+// type of this list that a record carries names it ("Journal Article; Review" is a review).
+std::string medline_document_type(const std::string& types) {
+    static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+        {"Systematic Review", "Review"}, {"Review", "Review"},   {"Letter", "Letter"},
+        {"Editorial", "Editorial"},      {"Published Erratum", "Erratum"}, {"Congress", "Conference Paper"},
+        {"Journal Article", "Article"},
+    };
+    const std::vector<std::string_view> values = values_of(types);
+    for (const auto& [type, words] : kTypes) {
+        if (std::find(values.begin(), values.end(), type) != values.end()) return std::string(words);
+    }
+    return values.empty() ? std::string() : std::string(values.front());
+}
+
+// PubMed (and some RIS) write languages as three-letter codes; the other sources as names.
+std::string language_name(const std::string& language) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"eng", "English"},  {"fre", "French"},    {"fra", "French"},     {"ger", "German"},  {"deu", "German"},
+        {"spa", "Spanish"},  {"ita", "Italian"},   {"por", "Portuguese"}, {"chi", "Chinese"}, {"zho", "Chinese"},
+        {"jpn", "Japanese"}, {"rus", "Russian"},   {"dut", "Dutch"},      {"nld", "Dutch"},   {"pol", "Polish"},
+        {"kor", "Korean"},   {"swe", "Swedish"},   {"nor", "Norwegian"},  {"dan", "Danish"},  {"fin", "Finnish"},
+        {"tur", "Turkish"},  {"cze", "Czech"},     {"ces", "Czech"},      {"hun", "Hungarian"}, {"gre", "Greek"},
+        {"ell", "Greek"},    {"heb", "Hebrew"},    {"ara", "Arabic"},     {"per", "Persian"}, {"fas", "Persian"},
+    };
+    const std::vector<std::string_view> values = values_of(language);
+    if (values.empty()) return {};
+    for (const auto& [code, name] : kNames) {
+        if (ascii_iequals(values.front(), code)) return std::string(name);
+    }
+    return std::string(values.front());
+}
+
+void map_ris(const OrderedFields& tags, SourceRecord& record) {
+    for (std::string_view tag : tags_for(CitationFormat::ris, ImportField::doi)) {
+        for (std::string_view value : values_of(field_or_empty(tags, tag))) {
+            // A URL field may hold a link and a local file path apart by a space.
+            for (size_t start = 0; start < value.size() && record.doi.empty();) {
+                size_t end = std::min(value.find(' ', start), value.size());
+                record.doi = std::string(doi_in(value.substr(start, end - start)));
+                start = end + 1;
+            }
+            if (!record.doi.empty()) break;
+        }
+        if (!record.doi.empty()) break;
+    }
+    record.issn = first_issn_of(field_or_empty(tags, "SN"));
+    const std::string& note = field_or_empty(tags, "M3");
+    record.document_type = is_document_type_word(note) ? note : std::string(ris_document_type(field_or_empty(tags, "TY")));
+    record.language = language_name(field_or_empty(tags, "LA"));
+    if (const std::string* notes = find_field(tags, "N1")) record.citation_count = cited_by_from_note(*notes);
+}
+
+void map_medline(const OrderedFields& tags, SourceRecord& record) {
+    for (std::string_view tag : tags_for(CitationFormat::medline, ImportField::doi)) {
+        for (std::string_view value : values_of(field_or_empty(tags, tag))) {
+            if (value.ends_with("[doi]")) {
+                record.doi = std::string(trim(value.substr(0, value.size() - 5)));
+                break;
+            }
+        }
+        if (!record.doi.empty()) break;
+    }
+    record.issn = first_issn_of(field_or_empty(tags, "IS"));
+    record.document_type = medline_document_type(field_or_empty(tags, "PT"));
+    record.language = language_name(field_or_empty(tags, "LA"));
+}
+
+}  // namespace
+
+SourceRecord record_from_citation(CitationFormat format, TaggedEntry&& entry) {
+    const auto& tags = entry.tags;
+    const auto first_of = [&](ImportField field) -> const std::string& {
+        return first_present_of(tags, tags_for(format, field));
+    };
+    SourceRecord record;
+    record.title = first_of(ImportField::title);
+    record.authors_raw = first_of(ImportField::authors);
+    record.source_title = first_of(ImportField::journal);
+    read_citation_year(tags, tags_for(format, ImportField::year), record);
+    if (format == CitationFormat::ris) map_ris(tags, record);
+    else map_medline(tags, record);
+    decode_mapped_texts(record);
+    record.source_row = entry.ordinal;
+    record.cut_off = entry.cut_off;
+    record.original_fields.fields = std::move(entry.tags);
+    return record;
+}
+
+DetectedMapping citation_tags(CitationFormat format, const OrderedFields& tags) {
+    DetectedMapping detected;
+    for (size_t field = 0; field < kCoreFieldCount; ++field) {
+        for (std::string_view tag : tag_lists(format)[field]) {
+            const std::string* value = find_field(tags, tag);
+            if (value && !value->empty()) {
+                detected.headers[field] = std::string(tag);
+                break;
+            }
+        }
+    }
+    return detected;
+}
+
 // What is left to stream after opening.
 struct SourceFile::Pending {
     Source source;
@@ -316,6 +537,20 @@ Status SourceFile::for_each_record(const RecordSink& sink) {
                 return status.has_value();
             }));
             break;
+        case Source::Shape::ris:
+        case Source::Shape::medline: {
+            const CitationFormat format =
+                source.shape() == Source::Shape::ris ? CitationFormat::ris : CitationFormat::medline;
+            std::array<bool, kCoreFieldCount> filled{};
+            TRY_VOID(source.for_each_tagged_entry([&](TaggedEntry&& entry) {
+                SourceRecord record = record_from_citation(format, std::move(entry));
+                if (!record.cut_off) note_filled_fields(record, filled);
+                status = sink(std::move(record));
+                return status.has_value();
+            }));
+            mapped_fields_ = static_cast<size_t>(std::count(filled.begin(), filled.end(), true));
+            break;
+        }
         case Source::Shape::bibtex: {
             std::set<std::string> names;
             TRY_VOID(source.for_each_bibtex_entry([&](BibEntry&& entry) {

@@ -54,6 +54,9 @@ struct SourceRecord {
     OriginalFields original_fields;
     uint64_t source_row = 0;
     ColumnFit column_fit = ColumnFit::equal;
+    // RIS and MEDLINE: the record never ended (a cut-off file); it is counted
+    // for review and never saved.
+    bool cut_off = false;
 };
 
 
@@ -103,6 +106,12 @@ SourceRecord extract_row(std::vector<std::string>&& cells, uint64_t row_number, 
                          const std::shared_ptr<const TableHeader>& header);
 
 SourceRecord record_from_tagged(TaggedEntry&& entry);
+
+// RIS and PubMed MEDLINE entries, mapped by the tag conventions real exports use.
+enum class CitationFormat { ris, medline };
+SourceRecord record_from_citation(CitationFormat format, TaggedEntry&& entry);
+// For each core field, the first of its tags that the entry holds (empty when none).
+DetectedMapping citation_tags(CitationFormat format, const OrderedFields& tags);
 SourceRecord record_from_bibtex(BibEntry&& entry);
 
 // The count after the first "cited by" of a note ("Cited by: 12; ..." gives 12).

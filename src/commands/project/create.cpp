@@ -111,6 +111,7 @@ Json to_json(const ProjectCommitSummary& s) {
     out["sourceSha256"] = s.source_sha256;
     out["duplicatesSkipped"] = s.duplicates_skipped;
     out["recordsSkipped"] = s.records_skipped;
+    out["possibleDuplicates"] = s.possible_duplicates;
     return out;
 }
 
@@ -174,6 +175,7 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
     summary.project_name = name;
     summary.schema_version = schema_version;
     summary.source_sha256 = written.combined_sha256;
+    summary.possible_duplicates = written.possible_duplicates;
     for (const auto& source : written.sources) {
         summary.record_count += source.record_count;
         summary.duplicates_skipped += source.duplicates_skipped;

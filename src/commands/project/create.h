@@ -21,6 +21,7 @@ struct ProjectCommitSummary {
     std::string source_sha256;
     uint64_t duplicates_skipped = 0;
     uint64_t records_skipped = 0;
+    uint64_t possible_duplicates = 0;  // pairs in the queue waiting for a decision
 };
 Json to_json(const ProjectCommitSummary& summary);
 
@@ -38,6 +39,7 @@ struct SourceEntry {
 struct WrittenSources {
     std::vector<SourceEntry> sources;
     std::string combined_sha256;
+    uint64_t possible_duplicates = 0;
 };
 
 // Fills the new, migrated database; `imported_at` is the creation time.

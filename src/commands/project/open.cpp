@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "commands/import/duplicate_queue.h"
 #include "commands/import/matching.h"
 #include "commands/project/metadata.h"
 #include "commands/schema/migrations.h"
@@ -100,6 +101,7 @@ Result<OpenProjectResult> open_project(const std::string& typed_path) {
         project.records_skipped = TRY(with_sentence(totals.column_int<uint64_t>(4), missing));
         if (import_count == 0) return fail(missing);
     }
+    project.possible_duplicates = TRY(count_possible_duplicates(database));
 
     ImportPreview& dataset = result.dataset;
     dataset.source_path = project_path_text;

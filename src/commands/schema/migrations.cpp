@@ -109,6 +109,8 @@ CREATE TABLE IF NOT EXISTS prisma_report (
 );
 ALTER TABLE import_duplicates ADD COLUMN kept_paper_id TEXT;
 ALTER TABLE import_duplicates ADD COLUMN record_json TEXT;)sql",
+    // Step 9: a dismissal that was taken back says when.
+    R"sql(ALTER TABLE possible_duplicates ADD COLUMN reopened_at TEXT;)sql",
 };
 // Indexes that only make reading faster (the journal overview groups papers by
 // source title and ISSN). They belong to no numbered step, so a project keeps

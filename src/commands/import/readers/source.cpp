@@ -6,7 +6,10 @@
 #include "commands/import/columns.h"
 #include "commands/import/readers/bibtex.h"
 #include "commands/import/readers/delimited.h"
+#include "commands/import/readers/medline.h"
+#include "commands/import/readers/ris.h"
 #include "commands/import/readers/tagged.h"
+#include "commands/import/readers/text_lines.h"
 #include "commands/import/readers/workbook.h"
 #include "core/file_bytes.h"
 
@@ -23,6 +26,34 @@ struct Source::Reading {
     uint64_t entries_expected = 0;  // BibTeX: its "@" signs
 };
 
+namespace {
+
+enum class CitationText { neither, ris, medline };
+
+// What the first tag line among a file's first 40 lines opens: "TY  - " an RIS
+// record, "PMID- " a MEDLINE one. Numbering, notes and blank lines before it
+// are passed over; any other tag first means neither.
+Result<CitationText> citation_text_of(const std::filesystem::path& path) {
+    CitationText found = CitationText::neither;
+    int examined = 0;
+    const bool readable = for_each_text_line(path, LineEnds::any, [&](std::string_view line) {
+        if (++examined > 40) return false;
+        if (auto tag = ris_tag_line(line)) {
+            if (tag->tag == "TY") found = CitationText::ris;
+            return false;
+        }
+        if (auto tag = medline_tag_line(line)) {
+            if (tag->tag == "PMID") found = CitationText::medline;
+            return false;
+        }
+        return true;
+    });
+    if (!readable) return fail(display_name(path) + " could not be read.");
+    return found;
+}
+
+}  // namespace
+
 Source::Source() : reading_(std::make_unique<Reading>()) {}
 Source::Source(Source&&) noexcept = default;
 Source& Source::operator=(Source&&) noexcept = default;
@@ -38,6 +69,22 @@ Result<Source> open_source(const std::filesystem::path& path) {
     const std::string& file = source.file_name_;
 
     const SourceKind kind = source_kind(path);
+    if (kind == SourceKind::ris || kind == SourceKind::medline || kind == SourceKind::tab_or_tagged) {
+        // Content decides: RIS is often saved as .txt, PubMed's text always is.
+        CitationText text = TRY(citation_text_of(path));
+        if (text == CitationText::neither && kind == SourceKind::ris) text = CitationText::ris;
+        if (text == CitationText::neither && kind == SourceKind::medline) text = CitationText::medline;
+        if (text == CitationText::ris) {
+            source.shape_ = Source::Shape::ris;
+            source.source_format_ = "RIS";
+            return source;
+        }
+        if (text == CitationText::medline) {
+            source.shape_ = Source::Shape::medline;
+            source.source_format_ = "PubMed MEDLINE text";
+            return source;
+        }
+    }
     if (kind == SourceKind::bibtex) {
         source.shape_ = Source::Shape::bibtex;
         source.source_format_ = "BibTeX";
@@ -84,8 +131,13 @@ Result<bool> Source::next_row(SourceRow& row) {
 }
 
 Status Source::for_each_tagged_entry(const std::function<bool(TaggedEntry&&)>& on_entry) {
-    reading_->tagged_bytes = 0;
-    return for_each_tagged_entry_in_file(reading_->path, on_entry, &reading_->tagged_bytes);
+    Reading& reading = *reading_;
+    reading.tagged_bytes = 0;
+    switch (shape_) {
+        case Shape::ris: return for_each_ris_entry_in_file(reading.path, on_entry, &reading.tagged_bytes);
+        case Shape::medline: return for_each_medline_entry_in_file(reading.path, on_entry, &reading.tagged_bytes);
+        default: return for_each_tagged_entry_in_file(reading.path, on_entry, &reading.tagged_bytes);
+    }
 }
 
 Status Source::for_each_bibtex_entry(const std::function<bool(BibEntry&&)>& on_entry) {
@@ -110,6 +162,9 @@ Status Source::require_entries() {
     if (shape_ == Shape::tagged) {
         TRY_VOID(for_each_tagged_entry(first_only));
         if (!any) return std::unexpected(no_tagged_records(reading_->path));
+    } else if (shape_ == Shape::ris || shape_ == Shape::medline) {
+        TRY_VOID(for_each_tagged_entry([&](TaggedEntry&& entry) { return entry.cut_off || !(any = true); }));
+        if (!any) return std::unexpected(shape_ == Shape::ris ? no_ris_records(reading_->path) : no_medline_records(reading_->path));
     } else if (shape_ == Shape::bibtex) {
         TRY_VOID(for_each_bibtex_entry(first_only));
         if (!any) return fail(file_name_ + " contains no readable BibTeX entries.");
@@ -123,7 +178,9 @@ uint64_t Source::bytes_done() const {
         return expected == 0 ? 0 : reading.file_size * std::min(done, expected) / expected;
     };
     switch (shape_) {
-        case Shape::tagged: return reading.tagged_bytes;
+        case Shape::tagged:
+        case Shape::ris:
+        case Shape::medline: return reading.tagged_bytes;
         case Shape::bibtex: return share(reading.entries_done, reading.entries_expected);
         case Shape::table:
             if (reading.delimited) return reading.delimited->bytes_consumed();

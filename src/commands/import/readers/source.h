@@ -14,7 +14,9 @@
 
 class Source {
 public:
-    enum class Shape { table, tagged, bibtex };
+    // tagged: Web of Science plain text; ris and medline: tagged text too, read
+    // into the same entries but with their own record ends and tags.
+    enum class Shape { table, tagged, ris, medline, bibtex };
 
     Shape shape() const { return shape_; }
     const std::string& file_name() const { return file_name_; }
@@ -27,12 +29,13 @@ public:
     // last one. A row that cannot be read is the file's failure.
     Result<bool> next_row(SourceRow& row);
 
-    // Tagged and BibTeX files: each entry in file order until `on_entry`
-    // answers false. Fails only when the file cannot be read.
+    // Tagged (WoS, RIS, MEDLINE) and BibTeX files: each entry in file order
+    // until `on_entry` answers false. Fails only when the file cannot be read.
     Status for_each_tagged_entry(const std::function<bool(TaggedEntry&&)>& on_entry);
     Status for_each_bibtex_entry(const std::function<bool(BibEntry&&)>& on_entry);
 
-    // Tagged and BibTeX files: the file's sentence when it holds no entry.
+    // Tagged and BibTeX files: the file's sentence when it holds no entry (RIS
+    // and MEDLINE: no entry that is not cut off).
     Status require_entries();
 
     // How far reading has got, in bytes of the file: exact for delimited and

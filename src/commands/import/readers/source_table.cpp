@@ -25,6 +25,8 @@ SourceKind source_kind(const std::filesystem::path& path) {
     if (ext == "txt" || ext == "tsv") return SourceKind::tab_or_tagged;
     if (ext == "xlsx" || ext == "xlsm" || ext == "xlsb" || ext == "xls" || ext == "ods") return SourceKind::workbook;
     if (ext == "bib" || ext == "bibtex") return SourceKind::bibtex;
+    if (ext == "ris") return SourceKind::ris;
+    if (ext == "nbib") return SourceKind::medline;
     return SourceKind::comma_delimited;
 }
 

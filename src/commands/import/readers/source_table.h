@@ -27,8 +27,11 @@ using OrderedFields = std::vector<std::pair<std::string, std::string>>;
 const std::string* find_field(const OrderedFields& fields, std::string_view key);
 
 struct TaggedEntry {
-    uint64_t ordinal = 0;  // record ends seen so far, this one included
+    uint64_t ordinal = 0;  // record ends seen so far, this one included (RIS and MEDLINE: records begun)
     OrderedFields tags;
+    // RIS and MEDLINE: the file ends inside this record, or the next record
+    // begins before this one ended; what was read of it is kept for review only.
+    bool cut_off = false;
 };
 
 struct BibEntry {
@@ -36,7 +39,7 @@ struct BibEntry {
     OrderedFields fields;
 };
 
-enum class SourceKind { comma_delimited, tab_or_tagged, workbook, bibtex };
+enum class SourceKind { comma_delimited, tab_or_tagged, workbook, bibtex, ris, medline };
 
 SourceKind source_kind(const std::filesystem::path& path);
 

@@ -1,9 +1,8 @@
 #include "commands/import/readers/tagged.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "commands/import/readers/text_input.h"
+#include "commands/import/readers/text_lines.h"
 #include "core/text.h"
 
 namespace {
@@ -13,62 +12,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_tag_line(std::string_view line) {
     return line.size() > 2 && is_upper(line[0]) && (is_upper(line[1]) || is_digit(line[1])) && line[2] == ' ';
-}
-
-std::string_view without_cr(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
-// Calls `on_line` for each line of a file read in chunks, so that a large export
-// never has to sit in memory whole. Lines are split at LF, without a CR directly
-// before the LF; bad UTF-8 in a line becomes U+FFFD, exactly as if the whole
-// file had been repaired first. False when the file cannot be opened or read.
-template <class F>
-bool for_each_file_line(const std::filesystem::path& path, F&& on_line) {
-    std::optional<TextInput> input = TextInput::open(path);
-    if (!input) return false;
-    std::string buffer(1 << 20, '\0');
-    std::string repaired;
-    size_t start = 0, filled = 0;
-    bool ok = true, more = true;
-    auto deliver = [&](std::string_view line) {
-        line = without_cr(line);
-        if (is_valid_utf8(line)) return on_line(line);
-        repaired = utf8_lossy(line);
-        return on_line(std::string_view(repaired));
-    };
-    while (more) {
-        // Keep the unfinished line, then read more after it.
-        if (start > 0) {
-            std::memmove(buffer.data(), buffer.data() + start, filled - start);
-            filled -= start;
-            start = 0;
-        }
-        if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
-        const ssize_t n = input->read(buffer.data() + filled, buffer.size() - filled);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            if (!deliver(std::string_view(buffer.data(), filled))) break;
-            break;
-        }
-        size_t scan = filled;
-        filled += static_cast<size_t>(n);
-        for (;;) {
-            const void* nl = std::memchr(buffer.data() + scan, '\n', filled - scan);
-            if (!nl) break;
-            size_t end = static_cast<const char*>(nl) - buffer.data();
-            if (!deliver(std::string_view(buffer.data() + start, end - start))) {
-                more = false;
-                break;
-            }
-            start = scan = end + 1;
-        }
-    }
-    return ok;
 }
 
 // Builds records from lines; hands each titled one on as soon as its "ER" line is seen.
@@ -138,7 +81,7 @@ Result<bool> looks_tagged(const std::filesystem::path& path) {
     // Only the first 40 lines are examined; a bad byte there becomes U+FFFD, which changes no answer.
     int examined = 0, tag_lines = 0;
     bool has_tab = false;
-    bool readable = for_each_file_line(path, [&](std::string_view line) {
+    bool readable = for_each_text_line(path, LineEnds::lf, [&](std::string_view line) {
         if (examined == 40) return false;
         ++examined;
         if (line.find('\t') != std::string_view::npos) {
@@ -158,7 +101,7 @@ Result<bool> looks_tagged(const std::filesystem::path& path) {
 Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
                                      uint64_t* bytes_read) {
     TaggedParser parser(on_entry);
-    if (!for_each_file_line(path, [&](std::string_view line) {
+    if (!for_each_text_line(path, LineEnds::lf, [&](std::string_view line) {
             if (bytes_read) *bytes_read += line.size() + 1;
             return parser.line(line);
         })) {

@@ -77,7 +77,7 @@ std::vector<Citation> citations_of(const std::filesystem::path& project) {
         const DatasetRow& r = **row;
         const CitationFields fields = citation_fields(r);
         out.push_back({folded(r.title), folded_list(fields.authors), r.year ? std::to_string(*r.year) : "",
-                       folded(r.journal), folded(r.doi), folded(r.issn), folded(fields.abstract),
+                       folded(r.journal), std::string(bare_doi(r.doi)), folded(r.issn), folded(fields.abstract),
                        folded_list(fields.keywords, true)});
     }
     return out;
@@ -198,28 +198,31 @@ TEST(CitationExports, SmallProjectAsRisAndBibtex) {
     EXPECT_EQ(bibtex_text.find("note"), std::string::npos) << "no rankings or decisions were asked for";
 }
 
-// BibTeX out and in again gives the same papers, record by record.
-TEST(CitationExports, RealSamplesSurviveBibtexExportAndImport) {
+// BibTeX or RIS out and in again gives the same papers, record by record.
+TEST(CitationExports, RealSamplesSurviveExportAndImport) {
     ScopedTitleMatching standard(1);
     TempDir dir;
     auto project = real_project(dir);
-    auto bib = dir.path() / "papers.bib";
-    Reply exported = call("export_dataset_bibtex", export_args(project, bib, true, "run"));
-    ASSERT_EQ(exported.kind, Reply::Kind::ok) << exported.message;
-
-    auto again = dir.path() / "Again.vantrel";
-    Reply imported = call("commit_import_many", {{"sourcePaths", {bib.string()}}, {"projectPath", again.string()}});
-    ASSERT_EQ(imported.kind, Reply::Kind::ok) << imported.message;
     const auto before = citations_of(project);
-    const auto after = citations_of(again);
-    ASSERT_EQ(after.size(), before.size());
     EXPECT_GT(before.size(), 140u);
-    size_t with_abstract = 0;
-    for (size_t i = 0; i < before.size(); ++i) {
-        expect_same(after[i].to_json(), before[i].to_json(), i);
-        with_abstract += !before[i].abstract.empty() && !before[i].keywords.empty();
+    for (const auto& [command, file] : {std::pair{"export_dataset_bibtex", "papers.bib"}, std::pair{"export_dataset_ris", "papers.ris"}}) {
+        SCOPED_TRACE(command);
+        auto exported_file = dir.path() / file;
+        Reply exported = call(command, export_args(project, exported_file, true, "run"));
+        ASSERT_EQ(exported.kind, Reply::Kind::ok) << exported.message;
+
+        auto again = dir.path() / (std::string(file) + ".vantrel");
+        Reply imported = call("commit_import_many", {{"sourcePaths", {exported_file.string()}}, {"projectPath", again.string()}});
+        ASSERT_EQ(imported.kind, Reply::Kind::ok) << imported.message;
+        const auto after = citations_of(again);
+        ASSERT_EQ(after.size(), before.size());
+        size_t with_abstract = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            expect_same(after[i].to_json(), before[i].to_json(), i);
+            with_abstract += !before[i].abstract.empty() && !before[i].keywords.empty();
+        }
+        EXPECT_GT(with_abstract, 80u);
     }
-    EXPECT_GT(with_abstract, 80u);
 }
 
 // Readers that share no code with the project read the same values: Python's

@@ -84,6 +84,14 @@ void add_note(std::vector<std::string>& notes, std::string_view label, std::stri
 
 }  // namespace
 
+std::string_view bare_doi(std::string_view doi) {
+    doi = trim(doi);
+    for (size_t at = doi.find("10."); at != std::string_view::npos; at = doi.find("10.", at + 1)) {
+        if (at == 0 || doi[at - 1] == '/' || doi[at - 1] == ':') return doi.substr(at);
+    }
+    return doi;
+}
+
 std::vector<std::string_view> split_keywords(std::string_view keywords) { return split_on(keywords, ";"); }
 
 CitationFields citation_fields(const DatasetRow& row) {

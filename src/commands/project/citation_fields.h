@@ -22,6 +22,10 @@ struct CitationFields {
 /// The fields of `row`, read with source fields.
 CitationFields citation_fields(const DatasetRow& row);
 
+/// The DOI itself ("10.1145/123") of a DOI written as a link or with a prefix
+/// ("http://doi.acm.org/10.1145/123", "doi:10.1145/123"); other text as it is.
+std::string_view bare_doi(std::string_view doi);
+
 /// The keywords of a "a; b; c" text, trimmed, without empty ones.
 std::vector<std::string_view> split_keywords(std::string_view keywords);
 

@@ -3,6 +3,7 @@
 // and on request the journal rankings, the decisions of one screening run and
 // the fields of the record's original source row. One reader serves the CSV,
 // XLSX, RIS and BibTeX exports, so that they carry the same values.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -94,7 +95,7 @@ void for_each_cell(const DatasetRows& rows, const DatasetRow& row, Visitor&& vis
     for_each_core_cell(row, visit);
     if (row.rankings) {
         for (size_t i = 0; i < kRankingCount; ++i) {
-            const bool numeric = i == kNumericRankings[0] || i == kNumericRankings[1] || i == kNumericRankings[2];
+            const bool numeric = std::find(kNumericRankings.begin(), kNumericRankings.end(), i) != kNumericRankings.end();
             if (numeric) visit.decimal((*row.rankings)[i]);
             else visit.text((*row.rankings)[i]);
         }

@@ -223,7 +223,7 @@ void append_bibtex_entry(const DatasetRows& rows, const DatasetRow& row, Citatio
         out.push_back('}');
     }
     field(out, "eid", fields.article_number);
-    verbatim_field(out, "doi", row.doi);
+    verbatim_field(out, "doi", bare_doi(row.doi));
     field(out, "issn", row.issn);
     field(out, "abstract", fields.abstract);
     std::string keywords;

@@ -50,7 +50,7 @@ void append_ris_record(const DatasetRows& rows, const DatasetRow& row, std::stri
     tag(out, "SP", fields.start_page.empty() ? fields.article_number : fields.start_page);
     tag(out, "EP", fields.end_page);
     tag(out, "SN", row.issn);
-    tag(out, "DO", row.doi);
+    tag(out, "DO", bare_doi(row.doi));
     tag(out, "AB", fields.abstract);
     for (std::string_view keyword : fields.keywords) tag(out, "KW", keyword);
     if (auto decision = decision_keyword(rows, row)) tag(out, "KW", *decision);

@@ -42,14 +42,11 @@ public:
     }
     // Shortest decimal text reads back as exactly the number it was written from.
     void decimal(std::string_view value) {
-        const lxw_col_t column = column_++;
         double number_value = 0;
-        if (value.empty() || failed_) return;
-        if (std::from_chars(value.data(), value.data() + value.size(), number_value).ec != std::errc()) {
-            --column_;
-            return text(value);
-        }
-        number(column, number_value);
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number_value);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size()) return text(value);
+        const lxw_col_t column = column_++;
+        if (!failed_) number(column, number_value);
     }
 
     const char* failure() const { return failed_; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The reference readers the benchmarks compare against, on the same file.
 
-  reference_parsers.py csv|tagged|bibtex|xlsx FILE
+  reference_parsers.py csv|tagged|ris|medline|bibtex|xlsx FILE
 """
 import csv
 import sys
@@ -32,6 +32,45 @@ def read_tagged(path):
     return records
 
 
+def read_ris(path):
+    # A plain RIS parser: "XX  - value" lines from TY to ER, untagged lines continuing the tag before.
+    records, current, tag = 0, None, None
+    with open(path, encoding="utf-8", errors="replace") as f:  # universal newlines: CR, LF and CRLF
+        for line in f:
+            line = line.rstrip()
+            if len(line) >= 5 and line[2:5] == "  -":
+                tag, value = line[:2], line[6:]
+                if tag == "TY":
+                    current = {}
+                elif tag == "ER" and current is not None:
+                    records += 1
+                    current, tag = None, None
+                    continue
+                if current is not None:
+                    current[tag] = current[tag] + "; " + value if tag in current else value
+            elif line and current is not None and tag:
+                current[tag] += " " + line.strip()
+    return records
+
+
+def read_medline(path):
+    # A plain MEDLINE parser: "XXXX- value" lines, records from PMID to PMID, indented continuation lines.
+    records, current, tag = 0, None, None
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            line = line.rstrip()
+            if len(line) >= 5 and line[4] == "-" and line[0] != " ":
+                tag, value = line[:4].rstrip(), line[6:]
+                if tag == "PMID":
+                    records += 1
+                    current = {}
+                if current is not None:
+                    current[tag] = current[tag] + "; " + value if tag in current else value
+            elif line and current is not None and tag:
+                current[tag] += " " + line.strip()
+    return records
+
+
 def read_bibtex(path):
     import bibtexparser
     with open(path, encoding="utf-8") as f:
@@ -50,7 +89,8 @@ def read_xlsx(path):
 def main():
     kind, path = sys.argv[1], sys.argv[2]
     start = time.perf_counter()
-    count = {"csv": read_csv, "tagged": read_tagged, "bibtex": read_bibtex, "xlsx": read_xlsx}[kind](path)
+    count = {"csv": read_csv, "tagged": read_tagged, "ris": read_ris, "medline": read_medline,
+             "bibtex": read_bibtex, "xlsx": read_xlsx}[kind](path)
     seconds = time.perf_counter() - start
     import os
     mb = os.path.getsize(path) / 1e6

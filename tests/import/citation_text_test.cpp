@@ -358,3 +358,15 @@ TEST(CitationText, LineEndsSplitAcrossReads) {
         EXPECT_EQ(original(records[0], "AN"), "WOS:1");
     }
 }
+
+// A bad byte becomes U+FFFD wherever it is: inside the file, or in the last line after the last line end.
+TEST(CitationText, BadBytesBecomeReplacementCharacters) {
+    TempDir dir;
+    auto middle = records_of(dir.write("middle.ris", "TY  - JOUR\nTI  - Caf\xC3(\nER  - \n"));
+    ASSERT_EQ(middle.size(), 1u);
+    EXPECT_EQ(middle[0].title, "Caf\uFFFD(");
+    auto last = records_of(dir.write("last.ris", "TY  - JOUR\nTI  - Whole\nER  - \nTY  - JOUR\nTI  - Tail\nAB  - end \xFF"));
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_TRUE(last[1].cut_off);
+    EXPECT_EQ(original(last[1], "AB"), "end \uFFFD");
+}

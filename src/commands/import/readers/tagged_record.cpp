@@ -4,6 +4,27 @@
 
 #include "core/text.h"
 
+namespace {
+
+// Tags are two to four letters: compared in line rather than through a library call per byte run.
+bool same_tag(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+bool tag_before(std::string_view a, std::string_view b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+}  // namespace
+
 void TaggedRecord::open_as(uint64_t ordinal) {
     open_ = true;
     ordinal_ = ordinal;
@@ -14,10 +35,9 @@ void TaggedRecord::open_as(uint64_t ordinal) {
 
 void TaggedRecord::add(std::string_view tag, std::string_view value) {
     // A repeated tag most often repeats the line before (AU, AU, AU), so that one is tried first.
-    size_t found = current_ < tags_.size() && tags_[current_].first == tag ? current_ : tags_.size();
+    size_t found = current_ < tags_.size() && same_tag(tags_[current_].first, tag) ? current_ : tags_.size();
     for (size_t i = 0; found == tags_.size() && i < tags_.size(); ++i) {
-        const std::string& held = tags_[i].first;
-        if (held.size() == tag.size() && held[0] == tag[0] && held == tag) found = i;
+        if (same_tag(tags_[i].first, tag)) found = i;
     }
     current_ = found;
     if (found == tags_.size()) {
@@ -42,7 +62,7 @@ std::string_view TaggedRecord::current_tag() const {
 }
 
 bool TaggedRecord::has(std::string_view tag) const {
-    return std::any_of(tags_.begin(), tags_.end(), [&](const auto& entry) { return entry.first == tag; });
+    return std::any_of(tags_.begin(), tags_.end(), [&](const auto& entry) { return same_tag(entry.first, tag); });
 }
 
 TaggedEntry TaggedRecord::close(bool cut_off) {
@@ -51,7 +71,7 @@ TaggedEntry TaggedRecord::close(bool cut_off) {
     tags_.clear();
     current_ = 0;
     // Each tag is held once, so no order between equal keys is lost.
-    std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return tag_before(a.first, b.first); });
     return entry;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The lines of a text file, read in chunks through TextInput so that a large
 // export never sits in memory whole.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -29,8 +30,13 @@ bool for_each_text_line(const std::filesystem::path& path, LineEnds ends, F&& on
     size_t start = 0, filled = 0;
     size_t unscanned = 0;  // where the search for line ends resumes after the next read
     const bool lone_cr_ends = ends == LineEnds::any;
+    // The lines wholly before `valid_until` are known to be UTF-8: the complete
+    // lines of each chunk are checked at once (a line end is ASCII, so no
+    // sequence spans two lines), which is cheaper than a check per short line.
+    size_t valid_until = 0;
     auto deliver = [&](std::string_view line) {
-        if (is_valid_utf8(line)) return on_line(line);
+        const size_t line_end = static_cast<size_t>(line.data() - buffer.data()) + line.size();
+        if (line_end <= valid_until || is_valid_utf8(line)) return on_line(line);
         repaired = utf8_lossy(line);
         return on_line(std::string_view(repaired));
     };
@@ -45,6 +51,7 @@ bool for_each_text_line(const std::filesystem::path& path, LineEnds ends, F&& on
             filled -= start;
             unscanned -= start;
             start = 0;
+            valid_until = 0;
         }
         if (filled == buffer.size()) buffer.resize(buffer.size() * 2);
         const ssize_t n = input->read(buffer.data() + filled, buffer.size() - filled);
@@ -58,6 +65,14 @@ bool for_each_text_line(const std::filesystem::path& path, LineEnds ends, F&& on
         const size_t scan = unscanned;
         filled += static_cast<size_t>(n);
         unscanned = filled;
+        auto last = [&](char c) -> size_t {  // the position of the last `c` read now, or 0
+            const void* at = memrchr(buffer.data() + scan, c, filled - scan);
+            return at ? static_cast<size_t>(static_cast<const char*>(at) - buffer.data()) : 0;
+        };
+        const size_t complete = std::max(last('\n'), lone_cr_ends ? last('\r') : size_t{0});
+        const bool whole_lines_valid =
+            complete > start && is_valid_utf8(std::string_view(buffer.data() + start, complete - start));
+        valid_until = whole_lines_valid ? complete : 0;
         // The next LF and, where a lone CR ends lines too, the next CR; each found once per chunk.
         size_t lf = find('\n', scan);
         size_t cr = lone_cr_ends ? find('\r', scan) : std::string::npos;

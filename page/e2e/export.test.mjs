@@ -1,5 +1,5 @@
 // The Export sheet end to end: the dataset written with each choice of columns
-// by the real core, read back with a real CSV reader.
+// and in each format by the real core, read back with real readers.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -21,7 +21,7 @@ const RANKINGS = [
   'Ranking matched by',
 ];
 const SCREENING = ['Screening decision', 'Qualifying list', 'Qualifying grade', 'Screening reason'];
-const LINE_END = ' · XLSX, BibTeX and RIS arrive after round-trip tests · your research data never leaves this device.';
+const LINE_END = ' · CSV, XLSX, RIS or BibTeX · your research data never leaves this device.';
 
 /** The file read by Python's csv module: its rows, each a list of cells. */
 function readCsv(path) {
@@ -125,5 +125,44 @@ test('without a project the Export sheet explains why it cannot export', DEADLIN
   assert.equal(await button.getAttribute('title'), 'Create or open a Vantrel project before exporting.');
   assert.ok(await page.getByRole('checkbox', { name: /^Screening decisions/ }).isDisabled());
   assert.match(await shownText(page.locator('.export-option.disabled')), /Run a quality screening first to enable this$/);
+  assert.deepEqual(problems, []);
+});
+
+test('the Export sheet writes the same records as XLSX, RIS and BibTeX', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
+  const outputs = ['xlsx', 'ris', 'bib'].map((extension) => join(work.root, `papers.${extension}`));
+  const { page, alerts, problems } = await openStudio(work, [projectPath, ...outputs]);
+
+  await openExportSheet(page);
+  const formats = page.getByRole('radiogroup', { name: 'File format' });
+  for (const [label, path] of [['XLSX', outputs[0]], ['RIS', outputs[1]], ['BibTeX', outputs[2]]]) {
+    await formats.getByText(label, { exact: true }).click();
+    await page.getByRole('button', { name: `Export ${recordCount} records (${label})` }).click();
+    await fileWritten(path);
+    assert.equal(await shownText(page.locator('.export-success')), `${recordCount} records exported successfully.`);
+    if (label === 'RIS') {
+      assert.ok(await option(page, 'All original source columns').isDisabled(), 'RIS has no place for source columns');
+      assert.equal(
+        await shownText(page.locator('.export-columns')),
+        `Citation fields with abstracts and keywords + journal intelligence in notes${LINE_END}`,
+      );
+      await screenshot(t, page, 'export-ris-1440');
+    }
+  }
+  const script = [
+    'import json, sys, openpyxl, bibtexparser',
+    'sheet = openpyxl.load_workbook(sys.argv[1]).active',
+    'ris = open(sys.argv[2], encoding="utf-8").read()',
+    'bib = bibtexparser.load(open(sys.argv[3], encoding="utf-8")).entries',
+    'print(json.dumps([sheet.max_row - 1, sheet.freeze_panes, ris.count("\\nER  - "), len(bib)]))',
+  ].join('\n');
+  const [sheetRows, frozen, risRecords, bibEntries] = JSON.parse(
+    execFileSync('/usr/bin/python3', ['-c', script, ...outputs], { encoding: 'utf8' }),
+  );
+  assert.deepEqual([sheetRows, frozen, risRecords, bibEntries], [recordCount, 'A2', recordCount, recordCount]);
+  await page.setViewportSize({ width: 1120, height: 720 });
+  await screenshot(t, page, 'export-bibtex-1120');
+  assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

@@ -37,16 +37,21 @@ void add_project_commands(CommandTable& table) {
         auto offset = a.u32("offset");
         return a.run([&] { return list_papers(project_path, query, sort, limit, offset); });
     });
-    table.add("export_dataset_csv", [](Arguments& a) {
-        auto project_path = a.text("projectPath");
-        auto destination_path = a.text("destinationPath");
-        auto include_rankings = a.boolean("includeRankings");
-        auto include_original = a.boolean("includeOriginal");
-        auto screening_rule_id = a.optional_text("screeningRuleId");
-        return a.run([&] {
-            return export_dataset_csv(project_path, destination_path, include_rankings, include_original, screening_rule_id);
+    for (auto [name, export_dataset] : {std::pair{"export_dataset_csv", &export_dataset_csv},
+                                        std::pair{"export_dataset_xlsx", &export_dataset_xlsx},
+                                        std::pair{"export_dataset_ris", &export_dataset_ris},
+                                        std::pair{"export_dataset_bibtex", &export_dataset_bibtex}}) {
+        table.add(name, [export_dataset](Arguments& a) {
+            auto project_path = a.text("projectPath");
+            auto destination_path = a.text("destinationPath");
+            auto include_rankings = a.boolean("includeRankings");
+            auto include_original = a.boolean("includeOriginal");
+            auto screening_rule_id = a.optional_text("screeningRuleId");
+            return a.run([&] {
+                return export_dataset(project_path, destination_path, include_rankings, include_original, screening_rule_id);
+            });
         });
-    });
+    }
     table.add("export_project_csv", [](Arguments& a) {
         auto project_path = a.text("projectPath");
         auto destination_path = a.text("destinationPath");

@@ -111,7 +111,8 @@ TEST(Exports, RefusalsLeaveEverythingAsItWas) {
         {project, dir.path() / "no folder" / "out.csv", "The export file could not be created at that location."},
     };
     for (const auto& c : cases) {
-        for (const char* command : {"export_dataset_csv", "export_project_csv"}) {
+        for (const char* command : {"export_dataset_csv", "export_project_csv", "export_dataset_xlsx", "export_dataset_ris",
+                                    "export_dataset_bibtex"}) {
             Reply reply = call(command, {{"projectPath", c.project.string()}, {"destinationPath", c.destination.string()},
                                          {"includeRankings", true}, {"includeOriginal", true}});
             EXPECT_EQ(reply.kind, Reply::Kind::failure) << command;

@@ -1,9 +1,35 @@
-// The line under the export button that says how wide the exported file is.
+// The export formats, and the line under the export button that says what the
+// chosen file carries.
 
 import { CORE_FIELDS } from '../format';
 
 const RANKING_COLUMNS = 9;
 const SCREENING_COLUMNS = 4;
+
+export type ExportFormat = 'csv' | 'xlsx' | 'ris' | 'bibtex';
+
+export interface ExportFormatInfo {
+  format: ExportFormat;
+  /** The name shown on the choice and the button. */
+  label: string;
+  /** The file name extension, also the save dialog's filter. */
+  extension: string;
+  /** The core command that writes it. */
+  command: string;
+  /** Whether the file has columns (the original source columns fit only there). */
+  tabular: boolean;
+}
+
+export const EXPORT_FORMATS: readonly ExportFormatInfo[] = [
+  { format: 'csv', label: 'CSV', extension: 'csv', command: 'export_dataset_csv', tabular: true },
+  { format: 'xlsx', label: 'XLSX', extension: 'xlsx', command: 'export_dataset_xlsx', tabular: true },
+  { format: 'ris', label: 'RIS', extension: 'ris', command: 'export_dataset_ris', tabular: false },
+  { format: 'bibtex', label: 'BibTeX', extension: 'bib', command: 'export_dataset_bibtex', tabular: false },
+];
+
+export function formatInfo(format: ExportFormat): ExportFormatInfo {
+  return EXPORT_FORMATS.find((info) => info.format === format) ?? EXPORT_FORMATS[0];
+}
 
 export interface ExportChoices {
   includeRankings: boolean;
@@ -17,11 +43,15 @@ export function exportColumnCount(choices: ExportChoices): number {
   return CORE_FIELDS + (choices.includeRankings ? RANKING_COLUMNS : 0) + (choices.ruleId !== '' ? SCREENING_COLUMNS : 0);
 }
 
-export function columnCountLine(choices: ExportChoices): string {
-  return (
-    `${exportColumnCount(choices)} columns` +
-    (choices.includeOriginal ? ' + source columns' : '') +
-    ' · XLSX, BibTeX and RIS arrive after round-trip tests · ' +
-    'your research data never leaves this device.'
-  );
+const LINE_END = ' · CSV, XLSX, RIS or BibTeX · your research data never leaves this device.';
+
+export function columnCountLine(choices: ExportChoices, format: ExportFormat = 'csv'): string {
+  if (!formatInfo(format).tabular) {
+    const notes = [choices.includeRankings && 'journal intelligence', choices.ruleId !== '' && 'screening decisions'].filter(
+      (note): note is string => typeof note === 'string',
+    );
+    const carried = notes.length > 0 ? ` + ${notes.join(' and ')} in notes` : '';
+    return `Citation fields with abstracts and keywords${carried}${LINE_END}`;
+  }
+  return `${exportColumnCount(choices)} columns` + (choices.includeOriginal ? ' + source columns' : '') + LINE_END;
 }

@@ -1,5 +1,5 @@
-// The Export sheet: the open project's records as one CSV file, with the
-// columns the user chooses beyond the core fields.
+// The Export sheet: the open project's records as one file (CSV, XLSX, RIS or
+// BibTeX), with what the user chooses to carry beyond the core fields.
 
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
@@ -7,16 +7,16 @@ import { formatCount } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ExportSummary, ProjectCommitSummary, SavedRule } from '../types';
-import { columnCountLine } from './export-columns';
+import { columnCountLine, EXPORT_FORMATS, type ExportFormat, formatInfo } from './export-columns';
 import { SheetHeading } from './sheet-heading';
 import './export.css';
 
-const EXPORT_FAILED = 'The CSV export could not be completed.';
 const NO_PROJECT = 'Create or open a Vantrel project before exporting.';
 
 type Message = { kind: 'success' | 'failure'; text: string } | null;
 
 export function ExportSheet({ project }: { project: ProjectCommitSummary | null }) {
+  const [format, setFormat] = useState<ExportFormat>('csv');
   const [includeRankings, setIncludeRankings] = useState(true);
   const [includeOriginal, setIncludeOriginal] = useState(false);
   const [ruleId, setRuleId] = useState('');
@@ -36,26 +36,28 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
     };
   }, [project?.projectPath]);
 
+  const chosen = formatInfo(format);
+
   async function exportDataset() {
     if (!project) return;
     const destinationPath = await saveDialog({
-      defaultPath: `${project.projectName}-export.csv`,
-      filters: [{ name: 'CSV', extensions: ['csv'] }],
+      defaultPath: `${project.projectName}-export.${chosen.extension}`,
+      filters: [{ name: chosen.label, extensions: [chosen.extension] }],
     });
     if (!destinationPath) return;
     setExporting(true);
     setMessage(null);
     try {
-      const summary = await call<ExportSummary>('export_dataset_csv', {
+      const summary = await call<ExportSummary>(chosen.command, {
         projectPath: project.projectPath,
         destinationPath,
         includeRankings,
-        includeOriginal,
+        includeOriginal: includeOriginal && chosen.tabular,
         screeningRuleId: ruleId === '' ? null : ruleId,
       });
       setMessage({ kind: 'success', text: `${formatCount(summary.recordCount)} records exported successfully.` });
     } catch (reason) {
-      setMessage({ kind: 'failure', text: failureSentence(reason, EXPORT_FAILED) });
+      setMessage({ kind: 'failure', text: failureSentence(reason, `The ${chosen.label} export could not be completed.`) });
     } finally {
       setExporting(false);
     }
@@ -65,13 +67,27 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
   const buttonLabel = exporting
     ? 'Exporting…'
     : project
-      ? `Export ${formatCount(project.recordCount)} records (CSV)`
-      : 'Export CSV';
+      ? `Export ${formatCount(project.recordCount)} records (${chosen.label})`
+      : `Export ${chosen.label}`;
 
   return (
     <>
-      <SheetHeading eyebrow="OUTPUT" title="Export dataset" subtitle="One CSV, everything you choose to put in it." />
+      <SheetHeading eyebrow="OUTPUT" title="Export dataset" subtitle="One file, everything you choose to put in it." />
       <section class="card export-card" aria-labelledby="export-options-title">
+        <div class="export-formats" role="radiogroup" aria-label="File format">
+          {EXPORT_FORMATS.map((info) => (
+            <label key={info.format} class={info.format === format ? 'export-format chosen' : 'export-format'}>
+              <input
+                type="radio"
+                name="export-format"
+                value={info.format}
+                checked={info.format === format}
+                onChange={() => setFormat(info.format)}
+              />
+              {info.label}
+            </label>
+          ))}
+        </div>
         <h2 id="export-options-title">What the file carries</h2>
         <p class="card-note">Core fields are always included: Title, Authors, Year, Source title, Cited by, DOI, ISSN.</p>
         <div class="export-options">
@@ -83,8 +99,13 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
           />
           <ExportOption
             name="All original source columns"
-            explanation="Every column from your source files, prefixed “Source:”, exactly as imported"
-            checked={includeOriginal}
+            explanation={
+              chosen.tabular
+                ? 'Every column from your source files, prefixed “Source:”, exactly as imported'
+                : 'Only in CSV and XLSX: citation files have no place for them'
+            }
+            checked={includeOriginal && chosen.tabular}
+            disabled={!chosen.tabular}
             onChange={setIncludeOriginal}
           />
           <ExportOption
@@ -128,7 +149,7 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
           </p>
         )}
         {message?.kind === 'failure' && <ErrorBox sentence={message.text} />}
-        <p class="export-columns">{columnCountLine({ includeRankings, includeOriginal, ruleId })}</p>
+        <p class="export-columns">{columnCountLine({ includeRankings, includeOriginal, ruleId }, format)}</p>
       </section>
     </>
   );

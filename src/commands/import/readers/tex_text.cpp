@@ -88,9 +88,14 @@ public:
 
 private:
     void step() {
-        // A run of ordinary ASCII characters is copied at once.
+        // A run of ordinary ASCII characters is copied at once, with the
+        // single spaces between its words, which stay as they are.
         size_t run = pos_;
-        while (run < raw_.size() && is_plain(raw_[run])) ++run;
+        while (run < raw_.size() &&
+               (is_plain(raw_[run]) ||
+                (raw_[run] == ' ' && run > pos_ && run + 1 < raw_.size() && is_plain(raw_[run + 1])))) {
+            ++run;
+        }
         if (run > pos_) {
             emit(raw_.substr(pos_, run - pos_));
             pos_ = run;

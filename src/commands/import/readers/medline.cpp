@@ -5,9 +5,6 @@
 
 namespace {
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 class MedlineParser {
 public:
     explicit MedlineParser(const std::function<bool(TaggedEntry&&)>& on_entry) : on_entry_(on_entry) {}
@@ -48,9 +45,9 @@ private:
 }  // namespace
 
 std::optional<TagLine> medline_tag_line(std::string_view line) {
-    if (line.size() < 5 || line[4] != '-' || !is_upper(line[0])) return std::nullopt;
+    if (line.size() < 5 || line[4] != '-' || !is_ascii_upper(line[0])) return std::nullopt;
     size_t tag_end = 1;
-    while (tag_end < 4 && (is_upper(line[tag_end]) || is_digit(line[tag_end]))) ++tag_end;
+    while (tag_end < 4 && (is_ascii_upper(line[tag_end]) || is_ascii_digit(line[tag_end]))) ++tag_end;
     for (size_t i = tag_end; i < 4; ++i) {
         if (line[i] != ' ') return std::nullopt;
     }

@@ -7,9 +7,6 @@
 
 namespace {
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 class RisParser {
 public:
     explicit RisParser(const std::function<bool(TaggedEntry&&)>& on_entry) : on_entry_(on_entry) {}
@@ -49,7 +46,7 @@ private:
 }  // namespace
 
 std::optional<TagLine> ris_tag_line(std::string_view line) {
-    if (line.size() < 4 || !is_upper(line[0]) || !(is_upper(line[1]) || is_digit(line[1])) || line[2] != ' ') {
+    if (line.size() < 4 || !is_ascii_upper(line[0]) || !(is_ascii_upper(line[1]) || is_ascii_digit(line[1])) || line[2] != ' ') {
         return std::nullopt;
     }
     size_t dash = 3;

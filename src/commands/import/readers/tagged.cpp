@@ -7,11 +7,8 @@
 
 namespace {
 
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_tag_line(std::string_view line) {
-    return line.size() > 2 && is_upper(line[0]) && (is_upper(line[1]) || is_digit(line[1])) && line[2] == ' ';
+    return line.size() > 2 && is_ascii_upper(line[0]) && (is_ascii_upper(line[1]) || is_ascii_digit(line[1])) && line[2] == ' ';
 }
 
 // Builds records from lines; hands each titled one on as soon as its "ER" line is seen.
@@ -88,7 +85,7 @@ Result<bool> looks_tagged(const std::filesystem::path& path) {
             has_tab = true;
             return false;
         }
-        if (line.size() >= 3 && is_upper(line[0]) && (is_upper(line[1]) || is_digit(line[1])) && line[2] == ' ') {
+        if (line.size() >= 3 && is_ascii_upper(line[0]) && (is_ascii_upper(line[1]) || is_ascii_digit(line[1])) && line[2] == ' ') {
             ++tag_lines;
         }
         return true;

@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call } from '../client';
 import { MISSING, formatCount } from '../format';
+import { EmptySheetCard } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import './data-tables.css';
 import './journals.css';
@@ -63,17 +64,11 @@ function NoJournals() {
   return (
     <>
       <SheetHeading eyebrow="STEP 2 · JOURNAL QUALITY" title="Where were these papers published?" />
-      <section class="card empty-sheet-card">
-        <span class="empty-sheet-icon">
-          <Icon name="journals" size={22} />
-        </span>
-        <h2>No journals to evaluate yet</h2>
-        <p>
-          Import a dataset and every unique journal will be matched here against the bundled ABDC, ABS/AJG, Scopus and
-          FT50 reference lists. Only an exact ISSN match is ever marked verified, and no ranking is shown that was not
-          found in the bundled data.
-        </p>
-      </section>
+      <EmptySheetCard icon="journals" title="No journals to evaluate yet">
+        Import a dataset and every unique journal will be matched here against the bundled ABDC, ABS/AJG, Scopus and
+        FT50 reference lists. Only an exact ISSN match is ever marked verified, and no ranking is shown that was not
+        found in the bundled data.
+      </EmptySheetCard>
     </>
   );
 }

@@ -6,6 +6,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence } from '../client';
 import { MISSING, formatCount } from '../format';
+import { EmptySheetCard } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import './data-tables.css';
 import './papers.css';
@@ -47,16 +48,10 @@ function NoDataset() {
   return (
     <>
       <SheetHeading eyebrow="INSPECTED SOURCE RECORDS" title="Dataset" />
-      <section class="card empty-sheet-card">
-        <span class="empty-sheet-icon">
-          <Icon name="upload" size={22} />
-        </span>
-        <h2>No dataset loaded</h2>
-        <p>
-          Import Scopus, Web of Science or BibTeX files — or reopen a saved project — and every record will appear here
-          for inspection. Nothing is shown that was not read from your own data.
-        </p>
-      </section>
+      <EmptySheetCard icon="upload" title="No dataset loaded">
+        Import Scopus, Web of Science or BibTeX files — or reopen a saved project — and every record will appear here
+        for inspection. Nothing is shown that was not read from your own data.
+      </EmptySheetCard>
     </>
   );
 }

@@ -8,6 +8,7 @@ import { PrismaDiagram } from '../figures/prisma-diagram';
 import { prismaFigure } from '../figures/prisma';
 import { saveFigureAsPng } from '../figures/save-png';
 import { firstCharacters } from '../format';
+import { EmptySheetCard } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import './data-tables.css';
 import './prisma.css';
@@ -36,13 +37,9 @@ function NoProject() {
   return (
     <>
       <SheetHeading eyebrow="REPORTING STANDARD" title="PRISMA 2020 flow" />
-      <section class="card empty-sheet-card">
-        <span class="empty-sheet-icon">
-          <Icon name="overview" size={22} />
-        </span>
-        <h2>No project open</h2>
-        <p>Import and save a project, then this sheet draws your PRISMA flow from the records themselves.</p>
-      </section>
+      <EmptySheetCard icon="overview" title="No project open">
+        Import and save a project, then this sheet draws your PRISMA flow from the records themselves.
+      </EmptySheetCard>
     </>
   );
 }

@@ -2,6 +2,7 @@
 
 import type { ComponentChildren } from 'preact';
 import { MISSING } from '../format';
+import { Icon, type IconName } from './icons';
 
 export function CardHead({ title, note, children }: { title: string; note: string; children?: ComponentChildren }) {
   return (
@@ -34,5 +35,18 @@ export function ErrorBox({ sentence }: { sentence: string }) {
       </span>
       <span>{sentence}</span>
     </div>
+  );
+}
+
+/** What a sheet shows while there is nothing for it yet: an icon, a headline and a sentence. */
+export function EmptySheetCard({ icon, title, children }: { icon: IconName; title: string; children: ComponentChildren }) {
+  return (
+    <section class="card empty-sheet-card">
+      <span class="empty-sheet-icon">
+        <Icon name={icon} size={22} />
+      </span>
+      <h2>{title}</h2>
+      <p>{children}</p>
+    </section>
   );
 }

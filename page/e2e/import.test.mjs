@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE, openStudio, runCommand, sample, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, screenshot, screenshots, shownText, workFolder } from './studio.mjs';
 
 test('a Scopus CSV and a WoS plain-text export merge into one project that is listed as recent', DEADLINE, async (t) => {
   const work = workFolder(t);
@@ -297,7 +297,7 @@ test('files dropped on the window are read as if chosen; a drop in a web browser
   const emptyDrop = await page.evaluateHandle(() => new DataTransfer());
   await studio.locator('.drop-area').dispatchEvent('drop', { dataTransfer: emptyDrop });
   await studio.getByText('Files dropped on a web browser do not say where they are. Use “Choose files” instead.').waitFor();
-  await screenshot(t, page, '18b-import-browser-drop');
+  await screenshots(t, page, '18b-import-browser-drop');
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

@@ -7,20 +7,11 @@ import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { skipWithout } from './core-commands.mjs';
-import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
+import { count, DEADLINE, openStudio, runCommand, sample, savedProject, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
 
 const LEDGER = ['list_papers', 'list_import_duplicates', 'restore_duplicate'];
 const SCREENING = ['apply_quality_screening', 'list_screening_rules', 'list_screening_decisions', 'load_prisma_report'];
 
-async function screenshots(t, page, name) {
-  await screenshot(t, page, name);
-  await page.setViewportSize({ width: 1120, height: 720 });
-  await screenshot(t, page, `${name}-1120`);
-  await page.setViewportSize({ width: 1440, height: 900 });
-}
-
-const sheetTab = (page, name) => page.getByRole('tablist', { name: 'Project sheets' }).getByRole('tab', { name: new RegExp(`^${name}`) });
-const count = (value) => value.toLocaleString('en-US');
 
 async function openSavedProject(work, projectPath) {
   const studio = await openStudio(work, [projectPath]);

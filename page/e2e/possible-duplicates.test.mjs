@@ -5,19 +5,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { skipWithout } from './core-commands.mjs';
-import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
+import { count, DEADLINE, openStudio, runCommand, sample, savedProject, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
 
 const QUEUE = ['list_possible_duplicates', 'confirm_duplicate', 'dismiss_possible_duplicate', 'restore_possible_duplicate'];
 
-async function screenshots(t, page, name) {
-  await screenshot(t, page, name);
-  await page.setViewportSize({ width: 1120, height: 720 });
-  await screenshot(t, page, `${name}-1120`);
-  await page.setViewportSize({ width: 1440, height: 900 });
-}
-
-const sheetTab = (page, name) => page.getByRole('tablist', { name: 'Project sheets' }).getByRole('tab', { name: new RegExp(`^${name}`) });
-const count = (value) => value.toLocaleString('en-US');
 const pairKey = (pair) => `${pair.first.paperId} ${pair.second.paperId}`;
 
 test('possible duplicates are confirmed, kept apart and taken back from the keyboard', DEADLINE, async (t) => {

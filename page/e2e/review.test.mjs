@@ -7,9 +7,8 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { skipWithout } from './core-commands.mjs';
-import { DEADLINE, openStudio, runCommand, sample, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
 
-/** A screenshot at the window's usual size and one at its smallest. */
 const SCREENING = [
   'apply_quality_screening',
   'list_screening_rules',
@@ -19,14 +18,6 @@ const SCREENING = [
   'save_prisma_report',
 ];
 
-async function screenshots(t, page, name) {
-  await screenshot(t, page, name);
-  await page.setViewportSize({ width: 1120, height: 720 });
-  await screenshot(t, page, `${name}-1120`);
-  await page.setViewportSize({ width: 1440, height: 900 });
-}
-
-const sheetTab = (page, name) => page.getByRole('tablist', { name: 'Project sheets' }).getByRole('tab', { name: new RegExp(`^${name}`) });
 
 // The core writes files whole under their final name, so the file appearing means it is complete.
 async function fileWritten(file) {

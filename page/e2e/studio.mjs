@@ -136,6 +136,21 @@ export async function screenshot(t, page, name) {
   t.diagnostic(`screenshot: ${file}`);
 }
 
+/** A screenshot at the window's usual size and one at its smallest. */
+export async function screenshots(t, page, name) {
+  await screenshot(t, page, name);
+  await page.setViewportSize({ width: 1120, height: 720 });
+  await screenshot(t, page, `${name}-1120`);
+  await page.setViewportSize({ width: 1440, height: 900 });
+}
+
+/** The tab of a project sheet, found by the start of its name (the tab may end with a count). */
+export const sheetTab = (page, name) =>
+  page.getByRole('tablist', { name: 'Project sheets' }).getByRole('tab', { name: new RegExp(`^${name}`) });
+
+/** A count as the page writes it: "1,490". */
+export const count = (value) => value.toLocaleString('en-US');
+
 /** The visible text of the first element matched, with runs of white space made single spaces. */
 export async function shownText(locator) {
   await locator.first().waitFor();

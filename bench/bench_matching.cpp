@@ -3,9 +3,7 @@
 // second level, and match_journal per call over the ABDC titles.
 //
 // The first figure exists once per process: run the program a few times.
-// References on the same machine: nlohmann/json parsing the same five texts,
-// and one hash-map lookup of each title key.
-#include <nlohmann/json.hpp>
+// Reference on the same machine: one table lookup of each title key.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -93,20 +91,16 @@ int main() {
         sink += match_journal(abdc[i].title, abdc[i].issn, 1).matched_by.size();
     });
 
-    Timing nlohmann_parse = time_of([&] {
-        for (const EmbeddedList& list : embedded_lists()) sink += nlohmann::json::parse(list.text).size();
-    });
     auto index = ranking_index();
     std::vector<std::string> keys;
     for (const AbdcEntry& row : abdc) keys.push_back(normalize_title_at(row.title, 1));
     auto lookup_times = nanoseconds_per_call(keys.size(), [&](size_t i) {
-        sink += index->abdc_by_title.count(keys[i]);
+        sink += index->abdc_by_title.contains(keys[i]);
     });
 
     report("first ranking_index call (load five lists, level-1 index)", first_call, "(goal <= 120 ms)");
     report("another level's index build (level 2)", second_level, "(goal <= 40 ms)");
     report("level-1 index built again (lists loaded)", level1_rebuild, "");
-    report("reference: nlohmann/json parsing the same five texts", nlohmann_parse, "");
     std::printf("%-58s %7.3f us  (goal <= 2 us)\n", "match_journal, median over the ABDC titles",
                 median(match_times) / 1000);
     std::printf("%-58s %7.3f us\n", "reference: one hash lookup of a title key, median", median(lookup_times) / 1000);

@@ -10,31 +10,34 @@ namespace {
 
 // Small lists written for these tests; each row is there for one rule.
 struct TestLists {
-    std::vector<AbdcEntry> abdc = *parse_abdc_list(R"([
-        {"t":"Journal of Alpha","issn":"1111-1111","issn2":"1111-222X","r":{"2025":"A","2022":"B"}},
-        {"t":"Journal of Beta","issn":"3333-3333","issn2":"","r":{"2025":"B"}},
-        {"t":"Journal of Alpha","issn":"1111-1111","issn2":"","r":{"2016":"A*"}},
-        {"t":"Journal of Gamma","issn":"","issn2":"","r":{"2019":"C"}}
-    ])");
-    std::vector<AbsEntry> abs = *parse_abs_list(R"([
-        {"t":"Journal of Beta","r":"3","issn":"4444-4444","f":"X"},
-        {"t":"Journal of Delta","r":"2","eissn":"5555-5555","f":"X"},
-        {"t":"\u2014","r":"1","f":"X"}
-    ])");
-    std::vector<ScopusSource> scopus_sources = *parse_scopus_sources(R"([
-        {"title":"Journal of Beta","normalizedTitle":"journal of beta","ambiguousTitle":false,"citeScore":null,
-         "citeScoreQuartile":"Q2","highestPercentile":null,"snip":null,"sjr":1.5,"publisher":"Beta Press"},
-        {"title":"Engineering","normalizedTitle":"engineering","ambiguousTitle":true,"citeScore":null,
-         "citeScoreQuartile":"Q1","highestPercentile":null,"snip":null,"sjr":1.7,"publisher":"One"},
-        {"title":"Engineering","normalizedTitle":"engineering","ambiguousTitle":true,"citeScore":null,
-         "citeScoreQuartile":"Q4","highestPercentile":null,"snip":null,"sjr":0.1,"publisher":"Two"},
-        {"title":"  ","normalizedTitle":"untitled source","ambiguousTitle":false,"citeScore":null,
-         "citeScoreQuartile":"Q3","highestPercentile":null,"snip":null,"sjr":null,"publisher":null},
-        {"title":"Journal of Beta","normalizedTitle":"journal of beta","ambiguousTitle":false,"citeScore":null,
-         "citeScoreQuartile":"Q4","highestPercentile":null,"snip":null,"sjr":0.2,"publisher":"Later"}
-    ])");
-    ScopusIssnTable scopus = *parse_scopus_issn_table(R"({"engineering":"20958099","journal of beta":"33333333"})");
-    std::vector<std::string> ft50 = *parse_ft50_titles(R"(["Accounting Review","Manufacturing & Service Operations Management"])");
+    static constexpr AbdcRating alpha_ratings[] = {{"2025", "A"}, {"2022", "B"}};
+    static constexpr AbdcRating beta_ratings[] = {{"2025", "B"}};
+    static constexpr AbdcRating alpha_again_ratings[] = {{"2016", "A*"}};
+    static constexpr AbdcRating gamma_ratings[] = {{"2019", "C"}};
+    std::vector<AbdcEntry> abdc = {
+        {"Journal of Alpha", "1111-1111", "1111-222X", alpha_ratings},
+        {"Journal of Beta", "3333-3333", "", beta_ratings},
+        {"Journal of Alpha", "1111-1111", "", alpha_again_ratings},
+        {"Journal of Gamma", "", "", gamma_ratings},
+    };
+    std::vector<AbsEntry> abs = {
+        {"Journal of Beta", "3", "4444-4444", ""},
+        {"Journal of Delta", "2", "", "5555-5555"},
+        {"\u2014", "1", "", ""},
+    };
+    std::vector<ScopusSource> scopus_sources = {
+        {.title = "Journal of Beta", .normalized_title = "journal of beta", .quartile = "Q2", .sjr = 1.5,
+         .publisher = "Beta Press"},
+        {.title = "Engineering", .normalized_title = "engineering", .ambiguous = true, .quartile = "Q1", .sjr = 1.7,
+         .publisher = "One"},
+        {.title = "Engineering", .normalized_title = "engineering", .ambiguous = true, .quartile = "Q4", .sjr = 0.1,
+         .publisher = "Two"},
+        {.title = "  ", .normalized_title = "untitled source", .quartile = "Q3"},
+        {.title = "Journal of Beta", .normalized_title = "journal of beta", .quartile = "Q4", .sjr = 0.2,
+         .publisher = "Later"},
+    };
+    ScopusIssnTable scopus = {{"engineering", "20958099"}, {"journal of beta", "33333333"}};
+    std::vector<std::string_view> ft50 = {"Accounting Review", "Manufacturing & Service Operations Management"};
 
     ReferenceLists view() const { return {abdc, abs, scopus_sources, scopus, ft50}; }
 };

@@ -18,28 +18,35 @@ namespace {
 
 // Small lists written for these tests; each row is there for one rule of the verdict.
 struct TestLists {
-    std::vector<AbdcEntry> abdc = *parse_abdc_list(R"json([
-        {"t":"Journal of Alpha","issn":"1111-1111","issn2":"","r":{"2025":"A","2019":"B"}},
-        {"t":"Journal of Alpha (formerly Alpha Letters)","issn":"1111-1111","issn2":"1111-1111","r":{"2016":"A*"}},
-        {"t":"Journal of Beta","issn":"2222-2222","issn2":"","r":{"2025":"B"}},
-        {"t":"Journal of Gamma","issn":"","issn2":"","r":{"2025":"A*"}},
-        {"t":"Journal of Delta","issn":"5555-5555","issn2":"","r":{"2022":"A"}},
-        {"t":"Lowercase Grade","issn":"","issn2":"","r":{"2025":"c"}},
-        {"t":"Split Title","issn":"","issn2":"","r":{"2025":"B","2010":""}},
-        {"t":"Split  title","issn":"","issn2":"","r":{"2010":"A"}}
-    ])json");
-    std::vector<AbsEntry> abs = *parse_abs_list(R"json([
-        {"t":"Journal of Alpha","r":"3","issn":"1111-1111","f":"X"},
-        {"t":"Journal of Epsilon","r":"4*","eissn":"6666-6666","f":"X"}
-    ])json");
-    std::vector<ScopusSource> scopus_sources = *parse_scopus_sources(R"json([
-        {"title":"Journal of Alpha","normalizedTitle":"journal of alpha","ambiguousTitle":false,"citeScore":null,
-         "citeScoreQuartile":"Q2","highestPercentile":null,"snip":null,"sjr":1.5,"publisher":"Alpha Press"},
-        {"title":"Journal of Zeta","normalizedTitle":"journal of zeta","ambiguousTitle":false,"citeScore":null,
-         "citeScoreQuartile":null,"highestPercentile":null,"snip":null,"sjr":null,"publisher":null}
-    ])json");
+    static constexpr AbdcRating alpha[] = {{"2025", "A"}, {"2019", "B"}};
+    static constexpr AbdcRating alpha_formerly[] = {{"2016", "A*"}};
+    static constexpr AbdcRating beta[] = {{"2025", "B"}};
+    static constexpr AbdcRating gamma[] = {{"2025", "A*"}};
+    static constexpr AbdcRating delta[] = {{"2022", "A"}};
+    static constexpr AbdcRating lowercase[] = {{"2025", "c"}};
+    static constexpr AbdcRating split[] = {{"2025", "B"}, {"2010", ""}};
+    static constexpr AbdcRating split_again[] = {{"2010", "A"}};
+    std::vector<AbdcEntry> abdc = {
+        {"Journal of Alpha", "1111-1111", "", alpha},
+        {"Journal of Alpha (formerly Alpha Letters)", "1111-1111", "1111-1111", alpha_formerly},
+        {"Journal of Beta", "2222-2222", "", beta},
+        {"Journal of Gamma", "", "", gamma},
+        {"Journal of Delta", "5555-5555", "", delta},
+        {"Lowercase Grade", "", "", lowercase},
+        {"Split Title", "", "", split},
+        {"Split  title", "", "", split_again},
+    };
+    std::vector<AbsEntry> abs = {
+        {"Journal of Alpha", "3", "1111-1111", ""},
+        {"Journal of Epsilon", "4*", "", "6666-6666"},
+    };
+    std::vector<ScopusSource> scopus_sources = {
+        {.title = "Journal of Alpha", .normalized_title = "journal of alpha", .quartile = "Q2", .sjr = 1.5,
+         .publisher = "Alpha Press"},
+        {.title = "Journal of Zeta", .normalized_title = "journal of zeta"},
+    };
     ScopusIssnTable scopus;
-    std::vector<std::string> ft50 = *parse_ft50_titles(R"json(["Journal of Alpha","Journal of Eta"])json");
+    std::vector<std::string_view> ft50 = {"Journal of Alpha", "Journal of Eta"};
 
     ReferenceLists view() const { return {abdc, abs, scopus_sources, scopus, ft50}; }
 };

@@ -89,37 +89,28 @@ void drop_leading_the(std::string& key) {
     else if (key.starts_with("the ")) key.erase(0, 4);
 }
 
-// Lookups by title try the variants in order and stop at the first found.
-template <class Map>
-auto find_first_variant(const Map& map, const std::vector<std::string>& variants) {
-    for (const std::string& variant : variants) {
-        auto found = map.find(variant);
-        if (found != map.end()) return found;
-    }
-    return map.end();
-}
-
 // ISSN keys and title keys are only indexed when not empty, so an empty ISSN
 // or a title without letters or digits (for example "The" at level 1) finds
 // nothing; where rows share a key, the first row keeps it.
-void index_key(RankingIndex::Positions& map, std::string key, uint32_t position) {
-    if (!key.empty()) map.try_emplace(std::move(key), position);
+void index_key(KeyTable& table, std::string_view key, uint32_t position) {
+    if (!key.empty()) table.try_emplace(key, position);
 }
 
 // As index_key, and a row that finds its key owned by an earlier row is noted
 // among that key's later rows (once, though its two ISSNs may be equal).
-void index_abdc_key(RankingIndex::Positions& map, std::unordered_map<std::string, std::vector<uint32_t>>& later,
-                    std::string key, uint32_t position) {
+void index_abdc_key(RankingIndex& index, KeyTable& table, KeyTable& later, std::string_view key, uint32_t position) {
     if (key.empty()) return;
-    auto [owner, inserted] = map.try_emplace(key, position);
-    if (inserted || owner->second == position) return;
-    std::vector<uint32_t>& rows = later[std::move(key)];
+    auto [owner, inserted] = table.try_emplace(key, position);
+    if (inserted || owner == position) return;
+    auto [group, added] = later.try_emplace(key, static_cast<uint32_t>(index.later_abdc_rows.size()));
+    if (added) index.later_abdc_rows.emplace_back();
+    std::vector<uint32_t>& rows = index.later_abdc_rows[group];
     if (rows.empty() || rows.back() != position) rows.push_back(position);
 }
 
 // Sources sharing a title are told apart by nothing a paper carries, so
 // neither of them is matched by title.
-void index_scopus_sources(RankingIndex::Positions& by_title, std::span<const ScopusSource> sources, uint8_t level) {
+void index_scopus_sources(KeyTable& by_title, std::span<const ScopusSource> sources, uint8_t level) {
     by_title.reserve(sources.size());
     for (uint32_t i = 0; i < sources.size(); ++i) {
         const ScopusSource& source = sources[i];
@@ -208,6 +199,18 @@ std::string_view title_matching_label(uint8_t level) {
     }
 }
 
+std::optional<FoundKey> find_first_variant(const KeyTable& table, const std::vector<std::string>& variants) {
+    for (const std::string& variant : variants) {
+        if (auto value = table.find(variant)) return FoundKey{variant, *value};
+    }
+    return std::nullopt;
+}
+
+std::span<const uint32_t> RankingIndex::later_abdc(const KeyTable& later, std::string_view key) const {
+    if (auto group = later.find(key)) return later_abdc_rows[*group];
+    return {};
+}
+
 RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
     RankingIndex index;
     index.level = level;
@@ -220,9 +223,9 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
     index.abdc_by_title.reserve(lists.abdc.size());
     for (uint32_t i = 0; i < lists.abdc.size(); ++i) {
         const AbdcEntry& row = lists.abdc[i];
-        index_abdc_key(index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn), i);
-        index_abdc_key(index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn2), i);
-        index_abdc_key(index.abdc_by_title, index.abdc_later_by_title, normalize_title_at(row.title, level), i);
+        index_abdc_key(index, index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn), i);
+        index_abdc_key(index, index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn2), i);
+        index_abdc_key(index, index.abdc_by_title, index.abdc_later_by_title, normalize_title_at(row.title, level), i);
     }
 
     index.abs_by_issn.reserve(lists.abs.size() * 2);
@@ -234,15 +237,12 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
         index_key(index.abs_by_title, normalize_title_at(row.title, level), i);
     }
 
-    for (const std::string& title : lists.ft50_titles) {
-        std::string key = normalize_title_at(title, level);
-        if (!key.empty()) index.ft50_titles.insert(std::move(key));
-    }
+    for (std::string_view title : lists.ft50_titles) index_key(index.ft50_titles, normalize_title_at(title, level), 0);
 
     index.scopus_issn_by_title.reserve(lists.scopus_issn.size());
-    for (const ScopusIssnMember& member : lists.scopus_issn) {
-        std::string key = normalize_title_at(member.title, level);
-        if (!key.empty()) index.scopus_issn_by_title.insert_or_assign(std::move(key), member.issn);
+    for (uint32_t i = 0; i < lists.scopus_issn.size(); ++i) {
+        std::string key = normalize_title_at(lists.scopus_issn[i].title, level);
+        if (!key.empty()) index.scopus_issn_by_title.try_emplace(key, i).first = i;
     }
     sources.join();
     return index;
@@ -276,37 +276,38 @@ JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view
     bool by_issn = false, by_title = false;
 
     // ABDC and ABS are looked up independently: each by ISSN first, then by title.
-    auto find_row = [&](const RankingIndex::Positions& by_issn_map,
-                        const RankingIndex::Positions& by_title_map) -> std::optional<uint32_t> {
-        if (auto found = by_issn_map.find(issn_key); found != by_issn_map.end()) {
+    auto find_row = [&](const KeyTable& by_issn_table, const KeyTable& by_title_table) -> std::optional<uint32_t> {
+        if (auto found = by_issn_table.find(issn_key)) {
             by_issn = true;
-            return found->second;
+            return found;
         }
-        if (auto found = find_first_variant(by_title_map, variants); found != by_title_map.end()) {
+        if (auto found = find_first_variant(by_title_table, variants)) {
             by_title = true;
-            return found->second;
+            return found->value;
         }
         return std::nullopt;
     };
     if (auto row = find_row(index.abdc_by_issn, index.abdc_by_title)) {
-        const auto& ratings = lists.abdc[*row].ratings;
-        if (auto rating = ratings.find("2025"); rating != ratings.end()) preview.abdc2025 = rating->second;
+        if (auto rating = abdc_rating(lists.abdc[*row], "2025")) preview.abdc2025 = std::string(*rating);
     }
     if (auto row = find_row(index.abs_by_issn, index.abs_by_title)) preview.abs = lists.abs[*row].grade;
 
-    if (auto found = find_first_variant(index.scopus_issn_by_title, variants);
-        found != index.scopus_issn_by_title.end()) {
-        preview.scopus_issn = found->second;
+    if (auto found = find_first_variant(index.scopus_issn_by_title, variants)) {
+        preview.scopus_issn = lists.scopus_issn[found->value].issn;
         by_title = true;
     }
-    if (auto found = find_first_variant(index.scopus_by_title, variants); found != index.scopus_by_title.end()) {
-        const ScopusSource& source = lists.scopus_sources[found->second];
+    if (auto found = find_first_variant(index.scopus_by_title, variants)) {
+        const ScopusSource& source = lists.scopus_sources[found->value];
+        auto text = [](std::optional<std::string_view> value) -> std::optional<std::string> {
+            if (!value) return std::nullopt;
+            return std::string(*value);
+        };
         preview.cite_score = source.cite_score;
-        preview.cite_score_quartile = source.quartile;
-        preview.highest_percentile = source.highest_percentile;
+        preview.cite_score_quartile = text(source.quartile);
+        preview.highest_percentile = text(source.highest_percentile);
         preview.snip = source.snip;
         preview.sjr = source.sjr;
-        preview.publisher = source.publisher;
+        preview.publisher = text(source.publisher);
         by_title = true;
     }
     for (const std::string& variant : variants) {

@@ -15,10 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "commands/import/key_table.h"
 #include "commands/import/reference_lists.h"
 #include "core/json.h"
 #include "core/result.h"
@@ -65,27 +64,38 @@ std::string_view title_matching_label(uint8_t level);
 // keys are at `level`; values are row positions in `lists`. Where rows share a
 // key, the first row in list order owns it. Built once, then read-only.
 struct RankingIndex {
-    using Positions = std::unordered_map<std::string, uint32_t>;
-
     uint8_t level = 1;
     ReferenceLists lists;  // the rows the positions refer to
 
-    Positions abdc_by_issn;    // ISSN key of an ABDC issn or issn2
-    Positions abdc_by_title;
+    KeyTable abdc_by_issn;  // ISSN key of an ABDC issn or issn2
+    KeyTable abdc_by_title;
     // The later ABDC rows that share a key with the row owning it, in list
-    // order. A journal split over two rows (renamed, or listed again) keeps
-    // the ratings of some editions in a later row; screening looks there for
-    // the rule's edition. Matching itself only ever reports the owning row.
-    std::unordered_map<std::string, std::vector<uint32_t>> abdc_later_by_issn;
-    std::unordered_map<std::string, std::vector<uint32_t>> abdc_later_by_title;
-    Positions abs_by_issn;     // ISSN key of an ABS issn or eissn
-    Positions abs_by_title;
-    std::unordered_set<std::string> ft50_titles;
-    // Title key of a title of the Scopus title-to-ISSN table to its ISSN as
-    // stored; where titles share a key the last in the table wins.
-    std::unordered_map<std::string, std::string> scopus_issn_by_title;
-    Positions scopus_by_title;  // sources with an ambiguous title are left out
+    // order (the value is a position in later_abdc_rows). A journal split over
+    // two rows (renamed, or listed again) keeps the ratings of some editions in
+    // a later row; screening looks there for the rule's edition. Matching
+    // itself only ever reports the owning row.
+    KeyTable abdc_later_by_issn;
+    KeyTable abdc_later_by_title;
+    std::vector<std::vector<uint32_t>> later_abdc_rows;
+    KeyTable abs_by_issn;  // ISSN key of an ABS issn or eissn
+    KeyTable abs_by_title;
+    KeyTable ft50_titles;  // values carry nothing
+    // Title key of a title of the Scopus title-to-ISSN table to the position
+    // of its member; where titles share a key the last in the table wins.
+    KeyTable scopus_issn_by_title;
+    KeyTable scopus_by_title;  // sources with an ambiguous title are left out
+
+    // The later ABDC rows under `key` in one of the two tables above.
+    std::span<const uint32_t> later_abdc(const KeyTable& later, std::string_view key) const;
 };
+
+// The first of `variants` (title keys, best first) that `table` holds, with
+// its value.
+struct FoundKey {
+    std::string_view key;
+    uint32_t value;
+};
+std::optional<FoundKey> find_first_variant(const KeyTable& table, const std::vector<std::string>& variants);
 
 // Builds the index of `lists` at `level`; the lists must outlive it.
 RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level);

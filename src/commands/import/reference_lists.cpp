@@ -1,337 +1,215 @@
 #include "commands/import/reference_lists.h"
 
-#include <simdjson.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
+#include <cstring>
 
-// Begin and end of each embedded text (reference_data.S). Every text is
-// followed by 64 zero bytes, so the parser reads it in place without a copy.
+// Begin and end of the compiled block (reference_data.S).
 extern "C" {
-extern const char vantrel_abdc_json_begin[], vantrel_abdc_json_end[];
-extern const char vantrel_abs_json_begin[], vantrel_abs_json_end[];
-extern const char vantrel_scopus_sources_json_begin[], vantrel_scopus_sources_json_end[];
-extern const char vantrel_scopus_issn_json_begin[], vantrel_scopus_issn_json_end[];
-extern const char vantrel_ft50_json_begin[], vantrel_ft50_json_end[];
+extern const char vantrel_journal_lists_begin[], vantrel_journal_lists_end[];
 }
-static_assert(simdjson::SIMDJSON_PADDING <= 64, "reference_data.S pads each text with 64 bytes");
 
 namespace {
 
-using simdjson::ondemand::json_type;
-using simdjson::ondemand::object;
-using simdjson::ondemand::raw_json_string;
-using simdjson::ondemand::value;
-// A value as the parser hands it out: it may carry an error instead.
-using Value = simdjson::simdjson_result<value>;
+constexpr std::array<std::string_view, 5> kListFiles = {"abdc.json", "abs.json", "scopus_sources.json",
+                                                        "scopus_issn.json", "ft50.json"};
+constexpr uint32_t kAbsent = 0xFFFFFFFF;
 
-// Names a list and one of its entries in failure sentences.
-struct Place {
-    std::string_view list;
-    size_t entry;  // from 0
+// Reads the block front to back. Every read checks the room left, so a short
+// or damaged block is reported instead of read past its end.
+class BlockReader {
+public:
+    explicit BlockReader(std::string_view block) : rest_(block) {}
 
-    Failure failure(std::string_view problem) const {
-        return Failure{"Entry " + std::to_string(entry + 1) + " of the " + std::string(list) + " " +
-                       std::string(problem) + "."};
+    bool ok() const { return ok_; }
+    void damaged() { ok_ = false; }
+
+    std::string_view bytes(size_t size) {
+        if (!ok_ || rest_.size() < size) {
+            ok_ = false;
+            return {};
+        }
+        std::string_view taken = rest_.substr(0, size);
+        rest_.remove_prefix(size);
+        return taken;
     }
-    Failure missing(std::string_view key) const { return failure("has no \"" + std::string(key) + "\""); }
-    Failure mistyped(std::string_view key, std::string_view expected) const {
-        return failure("has \"" + std::string(key) + "\" that is not " + std::string(expected));
+
+    uint32_t u32() {
+        uint32_t value = 0;
+        std::string_view raw = bytes(sizeof value);
+        if (ok_) std::memcpy(&value, raw.data(), sizeof value);
+        return value;
     }
+
+    void set_text(std::string_view text) { text_ = text; }
+
+    std::optional<std::string_view> optional_text() {
+        uint32_t offset = u32(), size = u32();
+        if (offset == kAbsent) return std::nullopt;
+        if (offset > text_.size() || size > text_.size() - offset) {
+            ok_ = false;
+            return std::string_view{};
+        }
+        return text_.substr(offset, size);
+    }
+
+    std::string_view text() {
+        std::optional<std::string_view> value = optional_text();
+        if (!value) ok_ = false;
+        return value.value_or(std::string_view{});
+    }
+
+    std::optional<double> optional_number() {
+        uint32_t present = u32();
+        double value = 0;
+        std::string_view raw = bytes(sizeof value);
+        if (!ok_) return std::nullopt;
+        std::memcpy(&value, raw.data(), sizeof value);
+        if (present == 0) return std::nullopt;
+        return value;
+    }
+
+    // A row count, refused when the rows could not fit in what is left.
+    size_t count(size_t smallest_row) {
+        uint32_t value = u32();
+        if (static_cast<uint64_t>(value) * smallest_row > rest_.size()) ok_ = false;
+        return ok_ ? value : 0;
+    }
+
+private:
+    std::string_view rest_;
+    std::string_view text_;
+    bool ok_ = true;
 };
 
-Result<std::string> read_text(Value v, const Place& at, std::string_view key) {
-    std::string_view text;
-    if (v.get_string().get(text)) return std::unexpected(at.mistyped(key, "text"));
-    return std::string(text);
-}
-
-Result<std::optional<std::string>> read_optional_text(Value v, const Place& at, std::string_view key) {
-    json_type type;
-    if (v.type().get(type)) return std::unexpected(at.mistyped(key, "text or null"));
-    if (type == json_type::null) return std::nullopt;
-    std::string_view text;
-    if (v.get_string().get(text)) return std::unexpected(at.mistyped(key, "text or null"));
-    return std::string(text);
-}
-
-Result<std::optional<double>> read_optional_number(Value v, const Place& at, std::string_view key) {
-    json_type type;
-    if (v.type().get(type)) return std::unexpected(at.mistyped(key, "a number or null"));
-    if (type == json_type::null) return std::nullopt;
-    double number;
-    if (v.get_double().get(number)) return std::unexpected(at.mistyped(key, "a number or null"));
-    return number;
-}
-
-Result<bool> read_flag(Value v, const Place& at, std::string_view key) {
-    bool flag;
-    if (v.get_bool().get(flag)) return std::unexpected(at.mistyped(key, "true or false"));
-    return flag;
-}
-
-Result<object> read_object(Value v, const Place& at) {
-    object fields;
-    if (v.get_object().get(fields)) return std::unexpected(at.failure("is not an object"));
-    return fields;
-}
-
-// Keys are compared as they stand in the text, which spares unescaping every
-// key of every row (a key written with escapes is not recognised; the lists
-// have none).
-Result<raw_json_string> read_key(auto& field, const Place& at) {
-    raw_json_string key;
-    if (field.key().get(key)) return std::unexpected(at.failure("is not valid JSON"));
-    return key;
-}
-
-template <class Row>
-using EntryReader = Result<Row> (*)(Value, const Place&);
-
-// Reads every element of the top-level array into a row, in file order. The
-// rows are counted first so that the list is allocated once.
-template <class Row>
-Result<std::vector<Row>> read_rows(simdjson::padded_string_view json, std::string_view list,
-                                   EntryReader<Row> read_entry) {
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document document;
-    simdjson::ondemand::array entries;
-    size_t count = 0;
-    if (parser.iterate(json).get(document) || document.get_array().get(entries) ||
-        entries.count_elements().get(count)) {
-        return fail("The " + std::string(list) + " is not a JSON array.");
+std::string hex_of(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
     }
-    std::vector<Row> rows;
-    rows.reserve(count);
-    for (auto element : entries) {
-        Place at{list, rows.size()};
-        if (element.error()) return std::unexpected(at.failure("is not valid JSON"));
-        rows.push_back(TRY(read_entry(element, at)));
-    }
-    return rows;
+    return hex;
 }
 
-Result<AbdcEntry> read_abdc_entry(Value v, const Place& at) {
-    AbdcEntry row;
-    bool has_title = false, has_ratings = false;
-    for (auto field : TRY(read_object(v, at))) {
-        raw_json_string key = TRY(read_key(field, at));
-        if (key == "t") {
-            row.title = TRY(read_text(field.value(), at, "t"));
-            has_title = true;
-        } else if (key == "issn") {
-            row.issn = TRY(read_text(field.value(), at, "issn"));
-        } else if (key == "issn2") {
-            row.issn2 = TRY(read_text(field.value(), at, "issn2"));
-        } else if (key == "r") {
-            for (auto rating : TRY(read_object(field.value(), at))) {
-                std::string_view edition;
-                if (rating.unescaped_key().get(edition)) return std::unexpected(at.failure("is not valid JSON"));
-                std::string edition_text(edition);  // the key's text lasts only until the next read
-                row.ratings[std::move(edition_text)] = TRY(read_text(rating.value(), at, "r"));
-            }
-            has_ratings = true;
+void read_abdc(BlockReader& in, CompiledLists& lists) {
+    struct RatingSpan {
+        uint32_t first, count;
+    };
+    std::vector<RatingSpan> spans(in.count(32));
+    lists.abdc.resize(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        AbdcEntry& row = lists.abdc[i];
+        row.title = in.text();
+        row.issn = in.text();
+        row.issn2 = in.text();
+        spans[i] = {in.u32(), in.u32()};
+    }
+    lists.abdc_ratings.resize(in.count(16));
+    for (AbdcRating& rating : lists.abdc_ratings) {
+        rating.edition = in.text();
+        rating.grade = in.text();
+    }
+    for (size_t i = 0; i < spans.size() && in.ok(); ++i) {
+        const std::span<const AbdcRating> all = lists.abdc_ratings;
+        if (spans[i].first > all.size() || spans[i].count > all.size() - spans[i].first) {
+            in.damaged();
+            break;
         }
+        lists.abdc[i].ratings = all.subspan(spans[i].first, spans[i].count);
     }
-    if (!has_title) return std::unexpected(at.missing("t"));
-    if (!has_ratings) return std::unexpected(at.missing("r"));
-    return row;
 }
 
-Result<AbsEntry> read_abs_entry(Value v, const Place& at) {
-    AbsEntry row;
-    bool has_title = false, has_grade = false;
-    for (auto field : TRY(read_object(v, at))) {
-        raw_json_string key = TRY(read_key(field, at));
-        if (key == "t") {
-            row.title = TRY(read_text(field.value(), at, "t"));
-            has_title = true;
-        } else if (key == "r") {
-            row.grade = TRY(read_text(field.value(), at, "r"));
-            has_grade = true;
-        } else if (key == "issn") {
-            row.issn = TRY(read_text(field.value(), at, "issn"));
-        } else if (key == "eissn") {
-            row.eissn = TRY(read_text(field.value(), at, "eissn"));
+void read_abs(BlockReader& in, CompiledLists& lists) {
+    lists.abs.resize(in.count(32));
+    for (AbsEntry& row : lists.abs) {
+        row.title = in.text();
+        row.grade = in.text();
+        row.issn = in.text();
+        row.eissn = in.text();
+    }
+}
+
+void read_scopus_sources(BlockReader& in, CompiledLists& lists) {
+    lists.scopus_sources.resize(in.count(64));
+    for (ScopusSource& row : lists.scopus_sources) {
+        row.title = in.text();
+        row.normalized_title = in.text();
+        row.ambiguous = in.u32() != 0;
+        row.cite_score = in.optional_number();
+        row.snip = in.optional_number();
+        row.sjr = in.optional_number();
+        row.quartile = in.optional_text();
+        row.highest_percentile = in.optional_text();
+        row.publisher = in.optional_text();
+    }
+}
+
+void read_scopus_issn(BlockReader& in, CompiledLists& lists) {
+    lists.scopus_issn.resize(in.count(16));
+    for (ScopusIssnMember& member : lists.scopus_issn) {
+        member.title = in.text();
+        member.issn = in.text();
+    }
+}
+
+void read_ft50(BlockReader& in, CompiledLists& lists) {
+    lists.ft50_titles.resize(in.count(8));
+    for (std::string_view& title : lists.ft50_titles) title = in.text();
+}
+
+// The block is part of the build: one that does not read is a defect of the
+// build, and nothing sensible can follow.
+const CompiledLists& BUNDLED() {
+    static const CompiledLists& lists = *[] {
+        auto read = read_compiled_lists({vantrel_journal_lists_begin, vantrel_journal_lists_end});
+        if (!read) {
+            std::fprintf(stderr, "Vantrel internal error: the bundled journal lists do not load. %s\n",
+                         read.error().sentence.c_str());
+            std::abort();
         }
-    }
-    if (!has_title) return std::unexpected(at.missing("t"));
-    if (!has_grade) return std::unexpected(at.missing("r"));
-    return row;
-}
-
-Result<ScopusSource> read_scopus_source(Value v, const Place& at) {
-    ScopusSource row;
-    bool has_title = false, has_normalized = false, has_flag = false;
-    for (auto field : TRY(read_object(v, at))) {
-        raw_json_string key = TRY(read_key(field, at));
-        if (key == "title") {
-            row.title = TRY(read_text(field.value(), at, "title"));
-            has_title = true;
-        } else if (key == "normalizedTitle") {
-            row.normalized_title = TRY(read_text(field.value(), at, "normalizedTitle"));
-            has_normalized = true;
-        } else if (key == "ambiguousTitle") {
-            row.ambiguous = TRY(read_flag(field.value(), at, "ambiguousTitle"));
-            has_flag = true;
-        } else if (key == "citeScore") {
-            row.cite_score = TRY(read_optional_number(field.value(), at, "citeScore"));
-        } else if (key == "citeScoreQuartile") {
-            row.quartile = TRY(read_optional_text(field.value(), at, "citeScoreQuartile"));
-        } else if (key == "highestPercentile") {
-            row.highest_percentile = TRY(read_optional_text(field.value(), at, "highestPercentile"));
-        } else if (key == "snip") {
-            row.snip = TRY(read_optional_number(field.value(), at, "snip"));
-        } else if (key == "sjr") {
-            row.sjr = TRY(read_optional_number(field.value(), at, "sjr"));
-        } else if (key == "publisher") {
-            row.publisher = TRY(read_optional_text(field.value(), at, "publisher"));
-        }
-    }
-    if (!has_title) return std::unexpected(at.missing("title"));
-    if (!has_normalized) return std::unexpected(at.missing("normalizedTitle"));
-    if (!has_flag) return std::unexpected(at.missing("ambiguousTitle"));
-    return row;
-}
-
-Result<std::string> read_ft50_title(Value v, const Place& at) { return read_text(v, at, "title"); }
-
-Result<std::vector<AbdcEntry>> parse_abdc(simdjson::padded_string_view json) {
-    return read_rows<AbdcEntry>(json, "ABDC list", read_abdc_entry);
-}
-
-Result<std::vector<AbsEntry>> parse_abs(simdjson::padded_string_view json) {
-    return read_rows<AbsEntry>(json, "ABS list", read_abs_entry);
-}
-
-Result<std::vector<ScopusSource>> parse_scopus(simdjson::padded_string_view json) {
-    return read_rows<ScopusSource>(json, "Scopus sources list", read_scopus_source);
-}
-
-Result<std::vector<std::string>> parse_ft50(simdjson::padded_string_view json) {
-    return read_rows<std::string>(json, "FT50 list", read_ft50_title);
-}
-
-Result<ScopusIssnTable> parse_scopus_issn(simdjson::padded_string_view json) {
-    static constexpr std::string_view list = "Scopus title-to-ISSN table";
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document document;
-    object members;
-    size_t count = 0;
-    if (parser.iterate(json).get(document) || document.get_object().get(members) ||
-        members.count_fields().get(count)) {
-        return fail("The " + std::string(list) + " is not a JSON object.");
-    }
-    ScopusIssnTable table;
-    table.reserve(count);
-    for (auto member : members) {
-        Place at{list, table.size()};
-        std::string_view title_view;
-        if (member.unescaped_key().get(title_view)) return std::unexpected(at.failure("is not valid JSON"));
-        std::string title(title_view);  // the key's text lasts only until the next read
-        std::string issn = TRY(read_text(member.value(), at, title));
-        table.push_back({std::move(title), std::move(issn)});
-    }
-    return table;
-}
-
-// A copy with the padding the parser needs, for texts handed in by callers.
-template <class Parse>
-auto parse_copy(std::string_view json, Parse parse) {
-    simdjson::padded_string padded(json);
-    return parse(simdjson::padded_string_view(padded));
-}
-
-simdjson::padded_string_view embedded_text(std::string_view file_name) {
-    for (const EmbeddedList& list : embedded_lists()) {
-        if (list.file_name == file_name) {
-            return simdjson::padded_string_view(list.text.data(), list.text.size(),
-                                                list.text.size() + simdjson::SIMDJSON_PADDING);
-        }
-    }
-    std::fprintf(stderr, "Vantrel internal error: %.*s is not embedded.\n", static_cast<int>(file_name.size()),
-                 file_name.data());
-    std::abort();
-}
-
-// The bundled texts are part of the build: one that does not parse is a
-// defect of the build, and nothing sensible can follow.
-template <class T>
-T loaded_or_stop(Result<T> parsed, std::string_view file_name) {
-    if (!parsed) {
-        std::fprintf(stderr, "Vantrel internal error: the bundled %.*s does not load. %s\n",
-                     static_cast<int>(file_name.size()), file_name.data(), parsed.error().sentence.c_str());
-        std::abort();
-    }
-    return std::move(*parsed);
+        // Never freed: the indexes point into the lists for the life of the process.
+        return new CompiledLists(std::move(*read));
+    }();
+    return lists;
 }
 
 }  // namespace
 
-std::span<const EmbeddedList> embedded_lists() {
-    static const std::array<EmbeddedList, 5> lists = {{
-        {"abdc.json", {vantrel_abdc_json_begin, vantrel_abdc_json_end}},
-        {"abs.json", {vantrel_abs_json_begin, vantrel_abs_json_end}},
-        {"scopus_sources.json", {vantrel_scopus_sources_json_begin, vantrel_scopus_sources_json_end}},
-        {"scopus_issn.json", {vantrel_scopus_issn_json_begin, vantrel_scopus_issn_json_end}},
-        {"ft50.json", {vantrel_ft50_json_begin, vantrel_ft50_json_end}},
-    }};
+std::optional<std::string_view> abdc_rating(const AbdcEntry& row, std::string_view edition) {
+    for (const AbdcRating& rating : row.ratings) {
+        if (rating.edition == edition) return rating.grade;
+    }
+    return std::nullopt;
+}
+
+Result<CompiledLists> read_compiled_lists(std::string_view block) {
+    BlockReader in(block);
+    if (in.bytes(4) != "VJL1") return fail("The compiled journal lists do not start as compiled lists do.");
+    CompiledLists lists;
+    for (std::string_view file_name : kListFiles) lists.digests.push_back({file_name, hex_of(in.bytes(32))});
+    uint32_t text_size = in.u32();
+    in.set_text(in.bytes(text_size));
+    in.bytes((4 - text_size % 4) % 4);
+    read_abdc(in, lists);
+    read_abs(in, lists);
+    read_scopus_sources(in, lists);
+    read_scopus_issn(in, lists);
+    read_ft50(in, lists);
+    if (!in.ok()) return fail("The compiled journal lists are damaged or cut short.");
     return lists;
 }
 
-Result<std::vector<AbdcEntry>> parse_abdc_list(std::string_view json) { return parse_copy(json, parse_abdc); }
-Result<std::vector<AbsEntry>> parse_abs_list(std::string_view json) { return parse_copy(json, parse_abs); }
-Result<std::vector<ScopusSource>> parse_scopus_sources(std::string_view json) {
-    return parse_copy(json, parse_scopus);
-}
-Result<ScopusIssnTable> parse_scopus_issn_table(std::string_view json) {
-    return parse_copy(json, parse_scopus_issn);
-}
-Result<std::vector<std::string>> parse_ft50_titles(std::string_view json) { return parse_copy(json, parse_ft50); }
-
-// Each list is loaded once and never freed: freeing its hundreds of thousands
-// of small strings at exit would cost a short `call` more than its own work.
-const std::vector<AbdcEntry>& ABDC() {
-    static const auto& list = *new auto(loaded_or_stop(parse_abdc(embedded_text("abdc.json")), "abdc.json"));
-    return list;
-}
-
-const std::vector<AbsEntry>& ABS() {
-    static const auto& list = *new auto(loaded_or_stop(parse_abs(embedded_text("abs.json")), "abs.json"));
-    return list;
-}
-
-const std::vector<ScopusSource>& SCOPUS_SOURCES() {
-    static const auto& list =
-        *new auto(loaded_or_stop(parse_scopus(embedded_text("scopus_sources.json")), "scopus_sources.json"));
-    return list;
-}
-
-const ScopusIssnTable& SCOPUS_ISSN() {
-    static const auto& table =
-        *new auto(loaded_or_stop(parse_scopus_issn(embedded_text("scopus_issn.json")), "scopus_issn.json"));
-    return table;
-}
-
-const std::vector<std::string>& FT50_TITLES() {
-    static const auto& list = *new auto(loaded_or_stop(parse_ft50(embedded_text("ft50.json")), "ft50.json"));
-    return list;
-}
+const std::vector<AbdcEntry>& ABDC() { return BUNDLED().abdc; }
+const std::vector<AbsEntry>& ABS() { return BUNDLED().abs; }
+const std::vector<ScopusSource>& SCOPUS_SOURCES() { return BUNDLED().scopus_sources; }
+const ScopusIssnTable& SCOPUS_ISSN() { return BUNDLED().scopus_issn; }
+const std::vector<std::string_view>& FT50_TITLES() { return BUNDLED().ft50_titles; }
 
 ReferenceLists bundled_reference_lists() {
-    // The first call loads the largest list on a second thread while this one
-    // loads the other four.
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        std::thread sources([] { SCOPUS_SOURCES(); });
-        ABDC();
-        ABS();
-        SCOPUS_ISSN();
-        FT50_TITLES();
-        sources.join();
-    });
-    return {ABDC(), ABS(), SCOPUS_SOURCES(), SCOPUS_ISSN(), FT50_TITLES()};
+    const CompiledLists& lists = BUNDLED();
+    return {lists.abdc, lists.abs, lists.scopus_sources, lists.scopus_issn, lists.ft50_titles};
 }
+
+std::vector<CompiledListDigest> compiled_list_digests() { return BUNDLED().digests; }

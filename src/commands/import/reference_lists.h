@@ -4,12 +4,13 @@
 // 2024, the Scopus sources with their metrics, the Scopus title-to-ISSN table
 // and the FT50 titles.
 //
-// The build embeds each list's JSON text byte for byte (reference_data.S).
-// Each list is parsed on first use, once per process and thread-safely, and is
-// then immutable: callers get a const reference and never copy it. A row's
-// position in its sequence (from 0) is its identity for the journal indexes.
+// The build compiles the five JSON files into one compact block
+// (cmake/compile_journal_lists.py) and embeds it (reference_data.S). The
+// program reads that block in place: the rows below are views into it, built
+// once per process and then immutable; callers get a const reference and never
+// copy. A row's position in its sequence (from 0) is its identity for the
+// journal indexes.
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,21 +25,28 @@ inline constexpr std::string_view kManifestText =
     "ABDC bundled editions 2010-2025; ABS/AJG 2024; Scopus via SCImago SJR 2024; FT50 "
     "\u2014 hashes in app/data/MANIFEST.md";
 
-struct AbdcEntry {
-    std::string title;
-    std::string issn;   // print ISSN with hyphen, or empty
-    std::string issn2;  // second (usually online) ISSN, or empty
-    // Edition ("2010" ... "2025") to grade, as published: mostly "A*", "A", "B"
-    // or "C", but a few ratings are other texts (for example "c") and load as
-    // they are.
-    std::map<std::string, std::string, std::less<>> ratings;
+// One edition's grade, as published: mostly "A*", "A", "B" or "C", but a few
+// ratings are other texts (for example "c") and load as they are.
+struct AbdcRating {
+    std::string_view edition;  // "2010" ... "2025"
+    std::string_view grade;
 };
 
+struct AbdcEntry {
+    std::string_view title;
+    std::string_view issn;   // print ISSN with hyphen, or empty
+    std::string_view issn2;  // second (usually online) ISSN, or empty
+    std::span<const AbdcRating> ratings;
+};
+
+// The grade `row` gives in `edition`, if it rates that edition.
+std::optional<std::string_view> abdc_rating(const AbdcEntry& row, std::string_view edition);
+
 struct AbsEntry {
-    std::string title;
-    std::string grade;  // "4*", "4", "3", "2" or "1"
-    std::string issn;   // empty when the guide gives none
-    std::string eissn;  // empty when the guide gives none
+    std::string_view title;
+    std::string_view grade;  // "4*", "4", "3", "2" or "1"
+    std::string_view issn;   // empty when the guide gives none
+    std::string_view eissn;  // empty when the guide gives none
 };
 
 // Every metric is optional: an absent value is reported as absent, never as 0.
@@ -46,33 +54,33 @@ struct AbsEntry {
 // `quartile` the SJR best quartile; CiteScore, SNIP and the highest percentile
 // are absent in every bundled row.
 struct ScopusSource {
-    std::string title;
-    std::string normalized_title;  // prepared with the data
-    bool ambiguous = false;        // another source shares the normalised title
+    std::string_view title;
+    std::string_view normalized_title;  // prepared with the data
+    bool ambiguous = false;             // another source shares the normalised title
     std::optional<double> cite_score;
-    std::optional<std::string> quartile;            // "Q1" ... "Q4"
-    std::optional<std::string> highest_percentile;  // three lines
+    std::optional<std::string_view> quartile;            // "Q1" ... "Q4"
+    std::optional<std::string_view> highest_percentile;  // three lines
     std::optional<double> snip;
     std::optional<double> sjr;
-    std::optional<std::string> publisher;
+    std::optional<std::string_view> publisher;
 };
 
 // One member of the Scopus title-to-ISSN table: a lower-case source title and
 // its ISSN as eight characters without hyphen (the last possibly "x").
 struct ScopusIssnMember {
-    std::string title;
-    std::string issn;
+    std::string_view title;
+    std::string_view issn;
 };
 // Kept in file order, though the order of the table carries no meaning.
 using ScopusIssnTable = std::vector<ScopusIssnMember>;
 
-// The bundled lists, each parsed on its first access. A bundled text that does
-// not parse is a defect of the build: the program stops with an internal error.
+// The bundled lists, each read on its first access. A compiled block that does
+// not read is a defect of the build: the program stops with an internal error.
 const std::vector<AbdcEntry>& ABDC();
 const std::vector<AbsEntry>& ABS();
 const std::vector<ScopusSource>& SCOPUS_SOURCES();
 const ScopusIssnTable& SCOPUS_ISSN();
-const std::vector<std::string>& FT50_TITLES();
+const std::vector<std::string_view>& FT50_TITLES();
 
 // Read-only views of five lists, the input of a journal index. The lists
 // viewed must outlive the views and everything built from them.
@@ -81,25 +89,30 @@ struct ReferenceLists {
     std::span<const AbsEntry> abs;
     std::span<const ScopusSource> scopus_sources;
     std::span<const ScopusIssnMember> scopus_issn;
-    std::span<const std::string> ft50_titles;
+    std::span<const std::string_view> ft50_titles;
 };
 
-// Views of the bundled lists (loads all five on first use).
+// Views of the bundled lists.
 ReferenceLists bundled_reference_lists();
 
-// The embedded bytes of one bundled list, under its file name.
-struct EmbeddedList {
-    std::string_view file_name;  // for example "abdc.json"
-    std::string_view text;
+// The SHA-256 (lower-case hex) of each list file the build compiled in, under
+// its file name ("abdc.json", ...), in the order the build read them.
+struct CompiledListDigest {
+    std::string_view file_name;
+    std::string digest;
 };
-std::span<const EmbeddedList> embedded_lists();
+std::vector<CompiledListDigest> compiled_list_digests();
 
-// The parsers behind the bundled lists, open to tests that write small lists
-// of their own. Keys not listed above are skipped; a missing optional key
-// reads as empty text or an absent value. The failure sentence says what is
-// wrong with the text.
-Result<std::vector<AbdcEntry>> parse_abdc_list(std::string_view json);
-Result<std::vector<AbsEntry>> parse_abs_list(std::string_view json);
-Result<std::vector<ScopusSource>> parse_scopus_sources(std::string_view json);
-Result<ScopusIssnTable> parse_scopus_issn_table(std::string_view json);
-Result<std::vector<std::string>> parse_ft50_titles(std::string_view json);
+// The lists of one compiled block (see cmake/compile_journal_lists.py). The
+// rows view `block`, which must outlive them. Fails with one sentence when the
+// block is not a complete compiled block.
+struct CompiledLists {
+    std::vector<AbdcEntry> abdc;
+    std::vector<AbdcRating> abdc_ratings;  // what the ABDC rows' ratings view
+    std::vector<AbsEntry> abs;
+    std::vector<ScopusSource> scopus_sources;
+    ScopusIssnTable scopus_issn;
+    std::vector<std::string_view> ft50_titles;
+    std::vector<CompiledListDigest> digests;
+};
+Result<CompiledLists> read_compiled_lists(std::string_view block);

@@ -48,15 +48,6 @@ JournalDecision included(std::string list, std::string grade, std::string method
 
 bool meets(std::optional<int> rank, std::optional<int> minimum) { return rank && minimum && *rank >= *minimum; }
 
-// Title lookups try the variants in order and stop at the first found.
-template <class Map>
-auto find_first_variant(const Map& map, const std::vector<std::string>& variants) {
-    for (const std::string& variant : variants) {
-        if (auto found = map.find(variant); found != map.end()) return found;
-    }
-    return map.end();
-}
-
 struct FoundRow {
     uint32_t row;
     const char* method;
@@ -68,25 +59,19 @@ struct FoundRow {
 // on the rating it has. Without any such row the owning row stands (unrated).
 std::optional<FoundRow> abdc_row_for_edition(const RankingIndex& index, const std::string& issn_key,
                                              const std::vector<std::string>& variants, std::string_view edition) {
-    auto rates = [&](uint32_t row) {
-        const auto& ratings = index.lists.abdc[row].ratings;
-        auto rating = ratings.find(edition);
-        return rating != ratings.end() && !rating->second.empty();
-    };
-    auto rated = [&](uint32_t owner, const auto& later, const std::string& key) {
+    auto rates = [&](uint32_t row) { return !abdc_rating(index.lists.abdc[row], edition).value_or("").empty(); };
+    auto rated = [&](uint32_t owner, const KeyTable& later, std::string_view key) {
         if (rates(owner)) return owner;
-        if (auto rows = later.find(key); rows != later.end()) {
-            for (uint32_t row : rows->second) {
-                if (rates(row)) return row;
-            }
+        for (uint32_t row : index.later_abdc(later, key)) {
+            if (rates(row)) return row;
         }
         return owner;
     };
-    if (auto found = index.abdc_by_issn.find(issn_key); found != index.abdc_by_issn.end()) {
-        return FoundRow{rated(found->second, index.abdc_later_by_issn, issn_key), "ISSN"};
+    if (auto found = index.abdc_by_issn.find(issn_key)) {
+        return FoundRow{rated(*found, index.abdc_later_by_issn, issn_key), "ISSN"};
     }
-    if (auto found = find_first_variant(index.abdc_by_title, variants); found != index.abdc_by_title.end()) {
-        return FoundRow{rated(found->second, index.abdc_later_by_title, found->first), "Title"};
+    if (auto found = find_first_variant(index.abdc_by_title, variants)) {
+        return FoundRow{rated(found->value, index.abdc_later_by_title, found->key), "Title"};
     }
     return std::nullopt;
 }
@@ -95,25 +80,23 @@ std::optional<JournalDecision> abdc_verdict(const RankingIndex& index, const Abd
                                             const std::string& issn_key, const std::vector<std::string>& variants) {
     auto found = abdc_row_for_edition(index, issn_key, variants, criterion.edition);
     if (!found) return std::nullopt;
-    const auto& ratings = index.lists.abdc[found->row].ratings;
-    auto rating = ratings.find(criterion.edition);
-    if (rating == ratings.end() || !meets(abdc_grade_rank(rating->second), abdc_grade_rank(criterion.min_grade))) {
-        return std::nullopt;
-    }
-    return included("ABDC", rating->second, found->method,
-                    "ABDC " + criterion.edition + " grade " + rating->second + " meets the minimum " + criterion.min_grade);
+    std::optional<std::string_view> rating = abdc_rating(index.lists.abdc[found->row], criterion.edition);
+    if (!rating || !meets(abdc_grade_rank(*rating), abdc_grade_rank(criterion.min_grade))) return std::nullopt;
+    const std::string grade(*rating);
+    return included("ABDC", grade, found->method,
+                    "ABDC " + criterion.edition + " grade " + grade + " meets the minimum " + criterion.min_grade);
 }
 
 std::optional<JournalDecision> abs_verdict(const RankingIndex& index, const AbsCriterion& criterion,
                                            const std::string& issn_key, const std::vector<std::string>& variants) {
     std::optional<FoundRow> found;
-    if (auto by_issn = index.abs_by_issn.find(issn_key); by_issn != index.abs_by_issn.end()) {
-        found = FoundRow{by_issn->second, "ISSN"};
-    } else if (auto by_title = find_first_variant(index.abs_by_title, variants); by_title != index.abs_by_title.end()) {
-        found = FoundRow{by_title->second, "Title"};
+    if (auto by_issn = index.abs_by_issn.find(issn_key)) {
+        found = FoundRow{*by_issn, "ISSN"};
+    } else if (auto by_title = find_first_variant(index.abs_by_title, variants)) {
+        found = FoundRow{by_title->value, "Title"};
     }
     if (!found) return std::nullopt;
-    const std::string& grade = index.lists.abs[found->row].grade;
+    const std::string grade(index.lists.abs[found->row].grade);
     if (!meets(abs_grade_rank(grade), abs_grade_rank(criterion.min_grade))) return std::nullopt;
     return included("ABS", grade, found->method,
                     "ABS/AJG grade " + grade + " meets the minimum " + criterion.min_grade);
@@ -122,11 +105,12 @@ std::optional<JournalDecision> abs_verdict(const RankingIndex& index, const AbsC
 std::optional<JournalDecision> scopus_verdict(const RankingIndex& index, const ScopusCriterion& criterion,
                                               const std::vector<std::string>& variants) {
     auto found = find_first_variant(index.scopus_by_title, variants);
-    if (found == index.scopus_by_title.end()) return std::nullopt;
-    const std::optional<std::string>& quartile = index.lists.scopus_sources[found->second].quartile;
+    if (!found) return std::nullopt;
+    const std::optional<std::string_view> quartile = index.lists.scopus_sources[found->value].quartile;
     if (!quartile || !meets(quartile_rank(*quartile), quartile_rank(criterion.min_quartile))) return std::nullopt;
-    return included("Scopus", *quartile, "Title",
-                    "Scopus CiteScore quartile " + *quartile + " meets the minimum " + criterion.min_quartile);
+    const std::string grade(*quartile);
+    return included("Scopus", grade, "Title",
+                    "Scopus CiteScore quartile " + grade + " meets the minimum " + criterion.min_quartile);
 }
 
 std::optional<JournalDecision> ft50_verdict(const RankingIndex& index, const std::vector<std::string>& variants) {

@@ -7,11 +7,15 @@
 
 namespace {
 
-constexpr std::string_view kFilter = R"sql((?1 = ''
-        OR title LIKE '%' || ?1 || '%'
+constexpr std::string_view kFilter = R"sql((title LIKE '%' || ?1 || '%'
         OR authors_raw LIKE '%' || ?1 || '%'
         OR source_title LIKE '%' || ?1 || '%'
         OR doi LIKE '%' || ?1 || '%'))sql";
+// An empty query matches every record: with no condition SQLite counts the
+// table from its b-tree instead of testing every row.
+constexpr std::string_view kNoFilter = "1";
+
+std::string_view filter_for(std::string_view query) { return query.empty() ? kNoFilter : kFilter; }
 
 constexpr std::string_view kPageColumns = R"sql(SELECT title, COALESCE(authors_raw, ''), publication_year,
                     COALESCE(source_title, ''), citation_count,
@@ -29,9 +33,9 @@ std::string_view order_for(const std::optional<std::string>& sort) {
 
 Result<uint64_t> count_matches(Database& database, std::string_view query) {
     std::string sql = "SELECT COUNT(*) FROM papers WHERE ";
-    sql += kFilter;
+    sql += filter_for(query);
     Statement count = TRY(database.prepare(sql));
-    TRY_VOID(count.bind(1, query));
+    if (!query.empty()) TRY_VOID(count.bind(1, query));
     if (!TRY(count.step())) return fail("no count");
     return count.column_int<uint64_t>(0);
 }
@@ -75,7 +79,7 @@ Result<PaperPage> list_papers(const std::string& project_path, std::string_view 
     page.total = TRY(with_sentence(count_matches(database, trimmed), "The project records could not be counted."));
 
     std::string sql(kPageColumns);
-    sql += kFilter;
+    sql += filter_for(trimmed);
     sql += "\n             ORDER BY ";
     sql += order_for(sort);
     sql += " LIMIT ?2 OFFSET ?3";

@@ -4,6 +4,7 @@
 #include "commands/import/readers/source.h"
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/workbook.h"
+#include "core/text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -216,6 +217,39 @@ TEST(Bibtex, DeepOrUnbalancedBracesEndQuietly) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(*find_field(entries[0].fields, "title"), "x");
     EXPECT_EQ(bibtex_entries("@article{k, title={a}}}}}} @book{b, title={c}}").size(), 2u);
+}
+
+TEST(Bibtex, FileReadInPartsGivesTheEntriesOfTheWholeText) {
+    // Over 8 MiB, so that entries, multi-byte characters and bytes that are not
+    // UTF-8 fall across the parts the file is read in, and one entry is longer
+    // than a part; the file ends in an entry left open.
+    std::string text;
+    for (int i = 0; text.size() < (size_t{9} << 20); ++i) {
+        text += "@article{k" + std::to_string(i) + ", title = {Caf\xC3\xA9 \xFF " + std::string(i % 997, 'x') +
+                "}, note = \"" + std::to_string(i) + "\"}\n";
+        if (i == 3000) text += "@misc{long, abstract = {" + std::string(size_t{5} << 20, 'y') + "}}\n";
+    }
+    text += "@String{jn = \"Journal\"}\n@misc{, note = {Cited by: 12}";
+    TempDir dir;
+    std::vector<BibEntry> read;
+    uint64_t text_read = 0;
+    ASSERT_TRUE(for_each_bibtex_entry_in_file(dir.write("big.bib", text), [&](BibEntry&& entry) {
+        read.push_back(std::move(entry));
+        return true;
+    }, &text_read));
+    const std::string repaired = utf8_lossy(text);
+    std::vector<BibEntry> whole = bibtex_entries(repaired);
+    ASSERT_EQ(read.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_EQ(read[i].ordinal, whole[i].ordinal);
+        ASSERT_EQ(read[i].fields, whole[i].fields) << i;
+    }
+    EXPECT_EQ(text_read, repaired.size());
+
+    size_t seen = 0;
+    ASSERT_TRUE(for_each_bibtex_entry_in_file(dir.path() / "big.bib", [&](BibEntry&&) { return ++seen < 2; }));
+    EXPECT_EQ(seen, 2u);
+    EXPECT_FALSE(for_each_bibtex_entry_in_file(dir.path() / "missing.bib", [](BibEntry&&) { return true; }));
 }
 
 // Damaged and hostile text files end in the reader's own sentence (workbooks have their own table).

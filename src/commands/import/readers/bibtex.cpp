@@ -1,9 +1,14 @@
 #include "commands/import/readers/bibtex.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "commands/import/readers/tex_text.h"
+#include "core/file_descriptor.h"
 #include "core/text.h"
 
 namespace {
@@ -89,25 +94,60 @@ size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
     }
 }
 
+// The length of `bytes` without an unfinished UTF-8 sequence at its end, which
+// the next part of the file completes.
+size_t complete_utf8_length(std::string_view bytes) {
+    const size_t n = bytes.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        const auto c = static_cast<unsigned char>(bytes[n - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? n - back : n;
+    }
+    return n;
+}
+
+// Reads up to `size` bytes onto the end of `bytes`; the count read, -1 when
+// the file cannot be read. Fewer than asked means the end of the file.
+ssize_t read_onto(int fd, std::string& bytes, size_t size) {
+    const size_t start = bytes.size();
+    bytes.resize(start + size);
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::read(fd, bytes.data() + start + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(start + got);
+    return static_cast<ssize_t>(got);
+}
+
 }  // namespace
 
-void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEntry&&)>& on_entry) {
-    uint64_t emitted = 0;
+size_t read_bibtex_entries(std::string_view text, bool whole, uint64_t& emitted,
+                           const std::function<bool(BibEntry&&)>& on_entry, bool& stopped) {
+    stopped = false;
     size_t pos = 0;
     for (;;) {
         const void* at = std::memchr(text.data() + pos, '@', text.size() - pos);
-        if (!at) break;
-        pos = static_cast<const char*>(at) - text.data() + 1;
+        if (!at) return text.size();
+        const size_t entry_start = static_cast<const char*>(at) - text.data();
+        pos = entry_start + 1;
         size_t type_end = pos;
         while (type_end < text.size() && is_ascii_alnum(text[type_end])) ++type_end;
         // An at sign opens an entry only when its type is followed by "{" or "(";
         // any other (an e-mail address between entries) is text.
         const size_t open = skip_space(text, type_end);
-        if (open >= text.size() || (text[open] != '{' && text[open] != '(')) continue;
+        // Whatever reaches the end of a part of the text may go on after it.
+        if (open >= text.size()) return whole ? text.size() : entry_start;
+        if (text[open] != '{' && text[open] != '(') continue;
         std::string type = ascii_lower(text.substr(pos, type_end - pos));
         pos = open + 1;
         if (type == "string" || type == "preamble" || type == "comment") {
             pos = skip_braced(text, pos);
+            if (pos >= text.size() && !whole) return entry_start;
             continue;
         }
         OrderedFields fields;
@@ -117,8 +157,49 @@ void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEn
         std::string_view key = trim(text.substr(pos, key_end - pos));
         if (!key.empty()) store_field(fields, "citation key", std::string(key));
         pos = read_fields(text, key_end, fields);
-        if (!on_entry(BibEntry{++emitted, std::move(fields)})) return;
-        if (pos >= text.size()) return;
+        if (pos >= text.size() && !whole) return entry_start;
+        if (!on_entry(BibEntry{++emitted, std::move(fields)})) {
+            stopped = true;
+            return pos;
+        }
+        if (pos >= text.size()) return text.size();
     }
 }
 
+void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEntry&&)>& on_entry) {
+    uint64_t emitted = 0;
+    bool stopped = false;
+    read_bibtex_entries(text, true, emitted, on_entry, stopped);
+}
+
+bool for_each_bibtex_entry_in_file(const std::filesystem::path& path,
+                                   const std::function<bool(BibEntry&&)>& on_entry, uint64_t* text_read) {
+    constexpr size_t kPart = size_t{4} << 20;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+
+    std::string raw;   // bytes read, not yet passed on as text
+    std::string text;  // UTF-8 text not yet read past
+    uint64_t emitted = 0, passed = 0;
+    for (;;) {
+        // An entry longer than a part is read in parts as long as itself, so
+        // that it is read again only a few times whatever its length.
+        const size_t wanted = std::max(kPart, text.size());
+        const ssize_t got = read_onto(fd.get(), raw, wanted);
+        if (got < 0) return false;
+        const bool end = static_cast<size_t>(got) < wanted;
+        const std::string_view complete(raw.data(), end ? raw.size() : complete_utf8_length(raw));
+        if (is_valid_utf8(complete)) text.append(complete);
+        else text += utf8_lossy(complete);
+        raw.erase(0, complete.size());
+
+        bool stopped = false;
+        const size_t read_past = read_bibtex_entries(text, end, emitted, on_entry, stopped);
+        passed += read_past;
+        text.erase(0, read_past);
+        if (text_read) *text_read = passed;
+        if (stopped || end) return true;
+    }
+}

@@ -11,7 +11,6 @@
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/text_lines.h"
 #include "commands/import/readers/workbook.h"
-#include "core/file_bytes.h"
 
 struct Source::Reading {
     std::filesystem::path path;
@@ -19,11 +18,9 @@ struct Source::Reading {
     uint64_t next_number = 2;                     // the data row numbers of a delimited file
     std::vector<SourceRow> workbook_rows;
     size_t next_workbook_row = 0;
-    std::optional<FileText> bibtex;  // read whole on first use
     uint64_t file_size = 0;
     uint64_t tagged_bytes = 0;
-    uint64_t entries_done = 0;
-    uint64_t entries_expected = 0;  // BibTeX: its "@" signs
+    uint64_t bibtex_bytes = 0;  // of text, which may differ a little from the file's bytes
 };
 
 namespace {
@@ -142,17 +139,10 @@ Status Source::for_each_tagged_entry(const std::function<bool(TaggedEntry&&)>& o
 
 Status Source::for_each_bibtex_entry(const std::function<bool(BibEntry&&)>& on_entry) {
     Reading& reading = *reading_;
-    if (!reading.bibtex) {
-        reading.bibtex = FileText::read(reading.path);
-        if (!reading.bibtex) return fail(file_name_ + " could not be read.");
-        const std::string_view text = reading.bibtex->text();
-        reading.entries_expected = static_cast<uint64_t>(std::count(text.begin(), text.end(), '@'));
+    reading.bibtex_bytes = 0;
+    if (!for_each_bibtex_entry_in_file(reading.path, on_entry, &reading.bibtex_bytes)) {
+        return fail(file_name_ + " could not be read.");
     }
-    reading.entries_done = 0;
-    ::for_each_bibtex_entry(reading.bibtex->text(), [&](BibEntry&& entry) {
-        ++reading.entries_done;
-        return on_entry(std::move(entry));
-    });
     return {};
 }
 
@@ -181,7 +171,7 @@ uint64_t Source::bytes_done() const {
         case Shape::tagged:
         case Shape::ris:
         case Shape::medline: return reading.tagged_bytes;
-        case Shape::bibtex: return share(reading.entries_done, reading.entries_expected);
+        case Shape::bibtex: return std::min(reading.bibtex_bytes, reading.file_size);
         case Shape::table:
             if (reading.delimited) return reading.delimited->bytes_consumed();
             return share(reading.next_workbook_row, reading.workbook_rows.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/import/readers/tagged_record.h"
 #include "commands/import/readers/text_lines.h"
 #include "core/text.h"
 
@@ -19,15 +20,23 @@ public:
     // False when reading should stop: after "EF", or when the receiver wants no more.
     bool line(std::string_view raw) {
         // Only trailing white space goes; leading white space marks a continuation.
-        std::string_view trimmed = trim(raw);
-        std::string_view line = raw.substr(0, static_cast<size_t>(trimmed.data() - raw.data()) + trimmed.size());
+        // A line of white space alone stays whole (a continuation adding nothing
+        // but its separator); Unicode white space is looked for only where the
+        // line ends in a byte beyond ASCII.
+        std::string_view line = without_trailing_space(raw);
+        if (line.empty()) {
+            line = raw;
+        } else if (static_cast<unsigned char>(line.back()) >= 0x80) {
+            std::string_view trimmed = trim(raw);
+            line = raw.substr(0, static_cast<size_t>(trimmed.data() - raw.data()) + trimmed.size());
+        }
         if (line.empty()) return true;
         if (line == "ER") return end_record();
         if (line == "EF") return false;
         if (is_tag_line(line)) {
             std::string_view tag = line.substr(0, 2);
             if (tag == "FN" || tag == "VR") return true;
-            std::string_view value = trim(line.substr(3));
+            std::string_view value = trim_value(line.substr(3));
             if (std::string* stored = find(tag)) {
                 stored->append("; ");
                 stored->append(value);
@@ -41,7 +50,7 @@ public:
             std::string* stored = find(current_tag_);
             bool author = current_tag_ == "AU" || current_tag_ == "AF";
             stored->append(author ? "; " : " ");
-            stored->append(trim(line));
+            stored->append(trim_value(line));
         }
         return true;
     }
@@ -62,7 +71,9 @@ private:
         tags_.clear();
         current_tag_.clear();
         if (!titled) return true;
-        std::stable_sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Each tag is held once, so no order between equal keys is lost, and
+        // an unstable sort needs no buffer of its own.
+        std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return on_entry_(std::move(entry));
     }
 

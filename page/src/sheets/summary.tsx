@@ -9,13 +9,13 @@ import { copyText } from '../clipboard';
 import { BarChart, type Bar } from '../figures/bar-chart';
 import { LineChart } from '../figures/line-chart';
 import { dataAddressBytes, figurePngAddress } from '../figures/png';
-import { MISSING, VERSION, formatCount } from '../format';
+import { MISSING, VERSION, formatCount, today } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ProjectCommitSummary, ProjectSummary } from '../types';
 import { packDocument } from './publication-pack';
 import { SheetHeading } from './sheet-heading';
-import { type Cell, type TableId, csvText, summaryTable, tabSeparatedText } from './summary-tables';
+import { type Cell, type TableId, csvText, htmlTable, summaryTable, tabSeparatedText } from './summary-tables';
 import './summary.css';
 
 type FigureId = 'years' | 'abdc' | 'journals';
@@ -140,7 +140,8 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
 
   async function copyTable(id: TableId) {
     setFailure(null);
-    if (await copyText(tabSeparatedText(summaryTable(id, summary)))) showFlash(id, COPY_FLASH_MS);
+    const table = summaryTable(id, summary);
+    if (await copyText(tabSeparatedText(table), htmlTable(table))) showFlash(id, COPY_FLASH_MS);
     else setFailure({ control: id, sentence: CLIPBOARD_REFUSED });
   }
 
@@ -192,7 +193,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
       const contents = packDocument(summary, {
         projectName: project.projectName,
         version: VERSION,
-        date: new Date().toLocaleDateString(),
+        date: today(),
         titleMatching,
         figures: { years, abdc, journals },
       });

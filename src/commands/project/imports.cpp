@@ -24,7 +24,7 @@ Result<ImportRow> read_import(const Statement& row) {
 }  // namespace
 
 Result<std::vector<ImportRow>> list_imports(const std::string& project_path) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     Statement rows = TRY(with_sentence(database.prepare(kSelectImports), "The project's imports could not be read."));
     std::vector<ImportRow> imports;
     for (;;) {

@@ -48,7 +48,20 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   await pager.getByRole('button', { name: 'Next' }).click();
   await foot.getByText(`Showing 51–100 of ${count(total)} records`).waitFor();
   assert.equal(await firstTitle.innerText(), listPapers('', null, 50).rows[0].title || 'Title needs review');
-  assert.equal(await shownText(page.locator('.pager-number')), '2');
+  assert.equal(await page.locator('.pager-number').inputValue(), '2');
+  assert.equal(await shownText(page.locator('.pager-jump')), `Page of ${count(Math.ceil(total / 50))}`);
+  // The next page is read from the table's top, not from where the pager was.
+  const top = (await pager.boundingBox()).y;
+  assert.ok(top >= 0 && top <= 90, `the list scrolled to its top (${top})`);
+  // A typed page number jumps there.
+  await page.locator('.pager-number').fill(String(Math.ceil(total / 50)));
+  await page.locator('.pager-number').press('Enter');
+  await foot.getByText(new RegExp(`^Showing ${count(Math.floor((total - 1) / 50) * 50 + 1)}–`)).waitFor();
+  await page.locator('.pager-number').fill('1');
+  await page.locator('.pager-number').press('Enter');
+  await foot.getByText(`Showing 1–50 of ${count(total)} records`).waitFor();
+  await pager.getByRole('button', { name: 'Next' }).click();
+  await foot.getByText(`Showing 51–100 of ${count(total)} records`).waitFor();
   await pager.getByRole('button', { name: 'Previous' }).click();
   await foot.getByText(`Showing 1–50 of ${count(total)} records`).waitFor();
   assert.ok(await pager.getByRole('button', { name: 'Previous' }).isDisabled());

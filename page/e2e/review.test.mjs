@@ -59,8 +59,16 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
       [id, text],
     );
   const databases = stored.recordCount + stored.duplicatesSkipped + stored.recordsSkipped;
-  const identification = `Records identified from: Databases (n = ${databases.toLocaleString('en-US')}) Registers (n = —)`;
-  assert.equal(await boxText('identification'), identification);
+  // Each database export is named with the records identified there.
+  const perImport = runCommand(work, 'list_imports', { projectPath }).map(
+    (row) => row.recordCount + row.duplicatesSkipped + row.recordsSkipped,
+  );
+  assert.equal(perImport.reduce((sum, n) => sum + n, 0), databases);
+  const [scopus, zoorec] = perImport.map((n) => n.toLocaleString('en-US'));
+  const identification =
+    `Records identified from: Databases (n = ${databases.toLocaleString('en-US')}) ` +
+    `– Scopus (n = ${scopus}) – Web of Science (n = ${zoorec}) Registers (n = —)`;
+  await waitForBox('identification', identification);
   assert.equal(await boxText('screened'), `Records screened n = ${stored.recordCount.toLocaleString('en-US')}`);
   assert.equal(await boxText('excluded'), 'Records excluded Journal quality (n = 0)');
   assert.match(await shownText(page.locator('.no-run-note')), /^No screening run yet/);
@@ -72,10 +80,11 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
   await page.getByLabel('Exclusion reason 1').fill('Not empirical');
   await page.getByLabel('Records from registers').fill('1,234');
   await page.getByLabel('Reports sought for retrieval').fill('n/a');
-  assert.equal(await boxText('included'), 'Studies included in review n = 180 Reports of included studies (n = —)');
-  assert.equal(await box('included').getAttribute('data-dim'), 'no');
+  assert.equal(await boxText('included'), 'Studies included in review n = — Reports of included studies (n = 180)');
+  assert.equal(await box('included').getAttribute('data-dim'), 'yes', 'typed boxes stay dashed, as the footnote says');
   assert.match(await boxText('identification'), /Registers \(n = 1,234\)$/);
-  assert.equal(await boxText('sought'), 'Reports sought for retrieval n = n/a');
+  assert.equal(await boxText('sought'), 'Reports sought for retrieval n = —');
+  await page.getByText('Type a whole number, such as 1,234, or leave it empty.').waitFor();
   assert.equal(await box('sought').getAttribute('data-dim'), 'yes');
   await page.getByRole('button', { name: 'Go to Journals' }).click();
 

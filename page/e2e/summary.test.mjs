@@ -39,7 +39,7 @@ test('the Summary sheet shows the core figures and saves a table, a figure and t
     ['Journal quality of the corpus (ABDC 2025)', 'summary-figure-2.png'],
     ['Leading journals by output', 'summary-figure-3.png'],
   ];
-  const packPath = join(saved, 'pack.doc');
+  const packPath = join(saved, 'pack.docx');
   const { page, alerts, problems } = await openStudio(work, [
     projectPath,
     csvPath,
@@ -92,9 +92,18 @@ test('the Summary sheet shows the core figures and saves a table, a figure and t
   await page.getByRole('button', { name: 'Saved' }).waitFor();
   const text = convertPack(t, packPath, join(saved, 'converted'));
   const flat = text.replace(/\s+/g, ' ');
-  assert.match(flat, /Umbrella review/);
+  const pages = text.split('\f').filter((page) => page.trim() !== '');
+  assert.match(pages[0], /Umbrella review/, 'the first page is not blank');
+  for (const [number, page] of pages.entries()) {
+    const lines = page.split('\n').map((line) => line.trim()).filter((line) => line !== '');
+    assert.doesNotMatch(lines.at(-1) ?? '', /^(Table|Figure) \d+$/, `page ${number + 1} does not end with a lone caption`);
+  }
   assert.match(flat, /Method \(draft\)/);
-  assert.match(flat, new RegExp(`single dataset of ${grouped.format(summary.documents)} documents`));
+  assert.match(flat, new RegExp(`The resulting dataset holds ${grouped.format(summary.documents)} documents`));
+  assert.match(flat, /records were identified from Scopus \(n = [\d,]+\)/);
+  assert.match(flat, /duplicate records? (was|were) removed automatically/);
+  assert.match(flat, /Table 1 Main information about the dataset/);
+  assert.match(flat, /Figure 1 Annual scientific production/);
   for (const heading of [
     'Main information about the dataset',
     'Distribution of documents by journal quality rating',
@@ -123,14 +132,12 @@ async function waitForFile(path) {
 /** Converts the pack to PDF with the word processor, its first pages to PNG, and returns its text layer. */
 function convertPack(t, packPath, folder) {
   mkdirSync(folder);
-  // The word processor keeps its profile in the test's folder, away from the user's, and opens the pack as a
-  // document (as a word processor opening a .doc does) rather than as a web page.
+  // The word processor keeps its profile in the test's folder, away from the user's.
   execFileSync(
     'soffice',
     [
       `-env:UserInstallation=file://${folder}/profile`,
       '--headless',
-      '--infilter=HTML (StarWriter)',
       '--convert-to',
       'pdf:writer_pdf_Export',
       '--outdir',

@@ -252,3 +252,24 @@ export const screeningRuns = [
   included,
   excluded,
 }));
+
+export const imports = [
+  {
+    importId: 'import-1',
+    fileName: 'scopus-2024.csv',
+    sourceFormat: 'Scopus CSV',
+    importedAt: '2026-03-01T09:30:00+00:00',
+    recordCount: 702,
+    duplicatesSkipped: 41,
+    recordsSkipped: 2,
+  },
+  {
+    importId: 'import-2',
+    fileName: 'savedrecs.txt',
+    sourceFormat: 'Web of Science plain text',
+    importedAt: '2026-03-01T09:30:00+00:00',
+    recordCount: 312,
+    duplicatesSkipped: 28,
+    recordsSkipped: 0,
+  },
+];

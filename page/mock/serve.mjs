@@ -101,6 +101,8 @@ function answer(command, args) {
     }
     case 'list_screening_rules':
       return runs;
+    case 'list_imports':
+      return fixtures.imports;
     case 'list_screening_decisions': {
       const rows = fixtures.papers.map(fixtures.decisionRow).filter((row) => args.decision === 'all' || row.decision === args.decision);
       return listOf(rows, args);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { firstCharacters, formatCount, formatDate, formatRange, shortenPathMiddle } from './format';
+import { firstCharacters, formatCount, formatDate, formatDateTime, formatRange, shortenPathMiddle } from './format';
 
 describe('formatCount', () => {
   it.each([
@@ -23,9 +23,12 @@ describe('other formats', () => {
 
   it('shows a stored timestamp as a calendar date, and a dash when it is not one', () => {
     // Half past midnight in UTC is still the evening before in New York, the time zone the tests run in.
-    expect(formatDate('2026-03-01T09:30:00.123+00:00')).toBe('3/1/2026');
-    expect(formatDate('2026-03-01T00:30:00+00:00')).toBe('2/28/2026');
+    expect(formatDate('2026-03-01T09:30:00.123+00:00')).toBe('2026-03-01');
+    expect(formatDate('2026-03-01T00:30:00+00:00')).toBe('2026-02-28');
     expect(formatDate('not a time')).toBe('—');
+    expect(formatDateTime('2026-03-01T09:30:00.123+00:00')).toBe('2026-03-01 04:30');
+    expect(formatDateTime('2026-03-01T00:30:00+00:00')).toBe('2026-02-28 19:30');
+    expect(formatDateTime('')).toBe('—');
   });
 
   it.each([

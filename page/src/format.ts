@@ -19,10 +19,32 @@ export function formatRange(low: number, high: number): string {
   return low === high ? String(low) : `${low}–${high}`;
 }
 
-/** The calendar date of a stored timestamp in the user's locale format; "—" when it does not read as a date. */
+const twoDigits = (value: number) => String(value).padStart(2, '0');
+
+function localDate(date: Date): string {
+  return `${date.getFullYear()}-${twoDigits(date.getMonth() + 1)}-${twoDigits(date.getDate())}`;
+}
+
+/**
+ * The calendar date of a stored timestamp in local time, written one way
+ * everywhere (2026-03-01, which no reader takes for 3 January); "—" when it
+ * does not read as a date.
+ */
 export function formatDate(timestamp: string): string {
   const date = new Date(timestamp);
-  return Number.isNaN(date.getTime()) ? MISSING : date.toLocaleDateString();
+  return Number.isNaN(date.getTime()) ? MISSING : localDate(date);
+}
+
+/** The date and local time of a stored timestamp, to the minute: 2026-03-01 09:30. */
+export function formatDateTime(timestamp: string): string {
+  const date = new Date(timestamp);
+  if (Number.isNaN(date.getTime())) return MISSING;
+  return `${localDate(date)} ${twoDigits(date.getHours())}:${twoDigits(date.getMinutes())}`;
+}
+
+/** Today's date in the same form. */
+export function today(): string {
+  return localDate(new Date());
 }
 
 /**

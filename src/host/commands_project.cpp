@@ -1,5 +1,6 @@
 #include "commands/project/exports.h"
 #include "commands/project/files.h"
+#include "commands/project/imports.h"
 #include "commands/project/open.h"
 #include "commands/project/papers.h"
 #include "commands/project/recent.h"
@@ -9,6 +10,10 @@ void add_project_commands(CommandTable& table) {
     table.add("open_project", [](Arguments& a) {
         auto project_path = a.text("projectPath");
         return a.run([&] { return open_project(project_path); });
+    });
+    table.add("list_imports", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        return a.run([&] { return list_imports(project_path); });
     });
     table.add("list_recent_projects", [](Arguments& a) { return a.run([] { return list_recent_projects(); }); });
     table.add("register_recent_project", [](Arguments& a) {

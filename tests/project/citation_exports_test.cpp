@@ -198,6 +198,38 @@ TEST(CitationExports, SmallProjectAsRisAndBibtex) {
     EXPECT_EQ(bibtex_text.find("note"), std::string::npos) << "no rankings or decisions were asked for";
 }
 
+// The document type travels in RIS "M3" and BibTeX "type", and a no-break
+// space in a title comes back as itself.
+TEST(CitationExports, DocumentTypeAndUnicodeSpacesSurviveARoundTrip) {
+    ScopedTitleMatching standard(1);
+    TempDir dir;
+    auto project = make_project(dir);
+    const std::vector<std::pair<std::string, std::string>> papers = {
+        {"Snag use by\u00a0foraging woodpeckers", "Review"},
+        {"A thesis\u2009on fire", "Article; Early Access"},
+        {"Proceedings of a meeting", "Conference Paper"},
+    };
+    for (const auto& [title, type] : papers) {
+        const std::string id = add_paper(project, "'" + title + "', 'Doe J.', 2020, 'Decision Analysis', NULL, NULL, NULL");
+        run_sql(project, "UPDATE papers SET document_type = '" + type + "' WHERE id = '" + id + "'");
+    }
+    for (const char* command : {"export_dataset_ris", "export_dataset_bibtex"}) {
+        SCOPED_TRACE(command);
+        const auto file = dir.path() / (std::string(command) + (std::string(command).ends_with("ris") ? ".ris" : ".bib"));
+        Reply exported = call(command, export_args(project, file, false, nullptr));
+        ASSERT_EQ(exported.kind, Reply::Kind::ok) << exported.message;
+        const auto again = dir.path() / (file.filename().string() + ".vantrel");
+        Reply imported = call("commit_import_many", {{"sourcePaths", {file.string()}}, {"projectPath", again.string()}});
+        ASSERT_EQ(imported.kind, Reply::Kind::ok) << imported.message;
+        const auto rows = query_rows(again, "SELECT title, document_type FROM papers ORDER BY source_row");
+        ASSERT_EQ(rows.size(), papers.size());
+        for (size_t i = 0; i < papers.size(); ++i) {
+            EXPECT_EQ(rows[i][0], papers[i].first);
+            EXPECT_EQ(rows[i][1], papers[i].second);
+        }
+    }
+}
+
 // BibTeX or RIS out and in again gives the same papers, record by record.
 TEST(CitationExports, RealSamplesSurviveExportAndImport) {
     ScopedTitleMatching standard(1);

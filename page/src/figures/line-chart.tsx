@@ -2,13 +2,14 @@
 // counts alone, then drawn as a fixed-size vector figure.
 
 import { formatCount } from '../format';
+import { roundTicks } from './ticks';
 
 export const LINE_WIDTH = 640;
 export const LINE_HEIGHT = 260;
 const TOP = 16;
 const RIGHT = 16;
-const BOTTOM = 34;
-const LEFT = 46;
+const BOTTOM = 48;
+const LEFT = 64;
 const PLOT_WIDTH = LINE_WIDTH - LEFT - RIGHT;
 const PLOT_HEIGHT = LINE_HEIGHT - TOP - BOTTOM;
 const BASELINE = TOP + PLOT_HEIGHT;
@@ -50,14 +51,12 @@ export function yearSeries(documentsPerYear: Record<string, number>): { year: nu
 export function lineChartGeometry(documentsPerYear: Record<string, number>): LineChartGeometry {
   const series = yearSeries(documentsPerYear);
   const n = series.length;
-  const max = Math.max(1, ...series.map((entry) => entry.count));
+  const ticks = roundTicks(Math.max(1, ...series.map((entry) => entry.count)));
+  const max = ticks[ticks.length - 1];
   const x = (i: number) => (n > 1 ? LEFT + (i * PLOT_WIDTH) / (n - 1) : LEFT);
   const y = (value: number) => TOP + PLOT_HEIGHT - (value / max) * PLOT_HEIGHT;
   const points = series.map((entry, i) => ({ ...entry, x: x(i), y: y(entry.count) }));
-  const grid = [0, 0.25, 0.5, 0.75, 1].map((step) => {
-    const value = Math.round(max * step);
-    return { value, y: y(value) };
-  });
+  const grid = ticks.map((value) => ({ value, y: y(value) }));
   const curve = points.map((point) => `${point.x},${point.y}`).join(' ');
   const area = n > 0 ? `${LEFT},${BASELINE} ${curve} ${x(n - 1)},${BASELINE}` : '';
   const every = Math.max(1, Math.ceil(n / 12));
@@ -107,10 +106,21 @@ export function LineChart({ documentsPerYear }: { documentsPerYear: Record<strin
         </circle>
       ))}
       {geometry.yearLabels.map((label) => (
-        <text key={label.year} x={label.x} y={LINE_HEIGHT - 12} font-size="11" fill={LABEL} text-anchor="middle">
+        <text key={label.year} x={label.x} y={BASELINE + 18} font-size="11" fill={LABEL} text-anchor="middle">
           {label.year}
         </text>
       ))}
+      <text x={LEFT + PLOT_WIDTH / 2} y={LINE_HEIGHT - 6} font-size="12" fill={INK} text-anchor="middle">
+        Year
+      </text>
+      <text
+        transform={`translate(14 ${TOP + PLOT_HEIGHT / 2}) rotate(-90)`}
+        font-size="12"
+        fill={INK}
+        text-anchor="middle"
+      >
+        Documents
+      </text>
     </svg>
   );
 }

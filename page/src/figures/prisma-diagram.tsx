@@ -3,7 +3,7 @@
 
 import type { Ref } from 'preact';
 import type { View } from '../types';
-import { BAND_WIDTH, BAND_X, FOOTNOTE_POSITION, type PrismaBox, type PrismaFigure } from './prisma';
+import { BAND_WIDTH, BAND_X, FOOTNOTE_X, LINE_HEIGHT, type PrismaBox, type PrismaFigure } from './prisma';
 
 const INK = '#14161a';
 const MUTED = '#6b6f76';
@@ -68,7 +68,7 @@ export function PrismaDiagram({ figure, onShowSheet, svgRef }: PrismaDiagramProp
       {figure.boxes.map((box) => (
         <DiagramBox key={box.id} box={box} onShowSheet={onShowSheet} />
       ))}
-      <text x={FOOTNOTE_POSITION.x} y={FOOTNOTE_POSITION.y} font-size="9.5" fill={MUTED}>
+      <text x={FOOTNOTE_X} y={figure.footnoteY} font-size="9.5" fill={MUTED}>
         {figure.footnote}
       </text>
     </svg>
@@ -108,10 +108,10 @@ function DiagramBox({ box, onShowSheet }: { box: PrismaBox; onShowSheet: (view: 
         <text
           key={index}
           x={box.x + 10}
-          y={box.y + 18 + index * 14}
+          y={box.y + 18 + index * LINE_HEIGHT}
           font-size="10.5"
-          font-weight={index === 0 ? 600 : 400}
-          fill={box.dim && index > 0 ? MUTED : INK}
+          font-weight={index < box.headingLines ? 600 : 400}
+          fill={box.dim && index >= box.headingLines ? MUTED : INK}
         >
           {line}
         </text>

@@ -1,12 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { emptyReport, type ReportKey } from '../sheets/prisma-report';
-import { fitLine, prismaFigure, readFigure, type PrismaInputs } from './prisma';
+import { emptyReport, identifiedSources, type ImportRow, type ReportKey } from '../sheets/prisma-report';
+import { prismaFigure, readFigure, typedFigureProblem, wrapText, type PrismaInputs } from './prisma';
 
 function inputs(report: Partial<Record<ReportKey, string>> = {}, changes: Partial<PrismaInputs> = {}): PrismaInputs {
   return {
     recordCount: 1180,
     duplicatesSkipped: 37,
     recordsSkipped: 3,
+    sources: [],
     autoExcluded: 412,
     runJudgedEligibility: false,
     report: { ...emptyReport(), ...report },
@@ -28,11 +29,30 @@ describe('typed figures', () => {
     [' 204 ', { kind: 'number', value: 204 }],
     ['1,234', { kind: 'number', value: 1234 }],
     ['12 500', { kind: 'number', value: 12500 }],
-    ['2.5', { kind: 'number', value: 2.5 }],
-    ['n/a', { kind: 'text', text: 'n/a' }],
-    ['12a', { kind: 'text', text: '12a' }],
+    ['2.5', { kind: 'invalid', text: '2.5' }],
+    ['-3', { kind: 'invalid', text: '-3' }],
+    ['abc', { kind: 'invalid', text: 'abc' }],
+    ['12a', { kind: 'invalid', text: '12a' }],
   ])('%j', (typed, figure) => {
     expect(readFigure(typed)).toEqual(figure);
+  });
+
+  it('says what to type beside a field that is not a whole number, and nothing for an empty one', () => {
+    expect(typedFigureProblem('abc')).toBe('Type a whole number, such as 1,234, or leave it empty.');
+    expect(typedFigureProblem('')).toBe('');
+    expect(typedFigureProblem('1,234')).toBe('');
+  });
+});
+
+describe('wrapping box text', () => {
+  it.each([
+    ['Not empirical (n = 40)', 40, ['Not empirical (n = 40)']],
+    ['Not an empirical study of post-fire woodpecker habitat (n = 40)', 36, ['Not an empirical study of post-fire', 'woodpecker habitat (n = 40)']],
+    ['Wrong population of post-fire woodpeckers (n = 1,240)', 45, ['Wrong population of post-fire woodpeckers', '(n = 1,240)']],
+    ['x'.repeat(50), 20, ['x'.repeat(20), 'x'.repeat(20), 'x'.repeat(10)]],
+    ['', 20, ['']],
+  ])('%j in %i characters', (text, limit, lines) => {
+    expect(wrapText(text, limit)).toEqual(lines);
   });
 });
 
@@ -82,7 +102,7 @@ describe('the PRISMA figure', () => {
     ]);
   });
 
-  it('fills the reviewer boxes and derives the studies included', () => {
+  it('keeps typed boxes dashed when filled, and derives the reports of included studies', () => {
     const report = {
       sought: '210',
       notRetrieved: '6',
@@ -91,37 +111,79 @@ describe('the PRISMA figure', () => {
       excluded1: '24',
       excluded2: '18',
       excluded3: '9',
-      reportsIncluded: '1,153',
+      studies: '140',
     };
     const figure = prismaFigure(inputs(report));
-    expect(figure.boxes.every((box) => !box.dim)).toBe(true);
+    for (const id of ['sought', 'not-retrieved', 'assessed', 'reports-excluded', 'included']) {
+      expect(boxOf(figure, id).dim, id).toBe(true);
+    }
     expect(boxOf(figure, 'reports-excluded').lines.slice(1)).toEqual([
       'Not empirical (n = 24)',
       'Reason 2 (n = 18)',
       'Reason 3 (n = 9)',
     ]);
-    expect(boxOf(figure, 'included').lines.slice(1)).toEqual(['n = 153', 'Reports of included studies (n = 1,153)']);
+    expect(boxOf(figure, 'included').lines.slice(1)).toEqual(['n = 140', 'Reports of included studies (n = 153)']);
+    const typed = prismaFigure(inputs({ ...report, reportsIncluded: '1,153' }));
+    expect(boxOf(typed, 'included').lines.slice(1)).toEqual(['n = 140', 'Reports of included studies (n = 1,153)']);
     const overdrawn = prismaFigure(inputs({ ...report, excluded1: '300' }));
-    expect(boxOf(overdrawn, 'included').lines[1]).toBe('n = 0');
+    expect(boxOf(overdrawn, 'included').lines[2]).toBe('Reports of included studies (n = 0)');
   });
 
-  it('draws text that is not a number as typed, dashed, and derives nothing from it', () => {
-    const figure = prismaFigure(inputs({ sought: 'n/a', assessed: '204', excluded2: 'some', registers: 'unknown' }));
-    expect(boxOf(figure, 'sought')).toMatchObject({ dim: true, lines: ['Reports sought for retrieval', 'n = n/a'] });
-    expect(boxOf(figure, 'reports-excluded')).toMatchObject({ dim: true });
-    expect(boxOf(figure, 'reports-excluded').lines[2]).toBe('Reason 2 (n = some)');
-    expect(boxOf(figure, 'included')).toMatchObject({ dim: true });
-    expect(boxOf(figure, 'included').lines[1]).toBe('n = —');
-    expect(boxOf(figure, 'identification')).toMatchObject({ dim: true });
-    expect(boxOf(figure, 'identification').lines[2]).toBe('Registers (n = unknown)');
+  it('draws a figure that is not a whole number as "—" and derives nothing from it', () => {
+    const figure = prismaFigure(inputs({ sought: 'abc', assessed: '204', excluded2: 'some', registers: 'unknown' }));
+    expect(boxOf(figure, 'sought').lines).toEqual(['Reports sought for retrieval', 'n = —']);
+    expect(boxOf(figure, 'reports-excluded').lines[2]).toBe('Reason 2 (n = —)');
+    expect(boxOf(figure, 'included').lines[2]).toBe('Reports of included studies (n = —)');
+    expect(boxOf(figure, 'identification').lines[2]).toBe('Registers (n = —)');
   });
 
-  it('cuts a long reason so that its line ends in "…"', () => {
-    const reason = 'Studies that report no primary empirical data at all';
-    const line = boxOf(prismaFigure(inputs({ assessed: '10', reason1: reason, excluded1: '2' })), 'reports-excluded').lines[1];
-    expect(Array.from(line)).toHaveLength(44);
-    expect(line.endsWith('…')).toBe(true);
-    expect(fitLine('x'.repeat(44))).toBe('x'.repeat(44));
+  it('wraps a long reason and grows its row rather than cutting anything', () => {
+    const reason = 'Not an empirical study of post-fire woodpecker habitat selection';
+    const figure = prismaFigure(inputs({ assessed: '100', reason1: reason, excluded1: '40' }));
+    const excluded = boxOf(figure, 'reports-excluded');
+    const text = excluded.lines.join(' ');
+    expect(text).toContain(reason);
+    expect(text).toContain('(n = 40)');
+    expect(excluded.lines.length).toBeGreaterThan(4);
+    expect(boxOf(figure, 'assessed').height).toBe(excluded.height);
+    const short = prismaFigure(inputs({ assessed: '100', excluded1: '40' }));
+    expect(figure.height - short.height).toBe(excluded.height - boxOf(short, 'reports-excluded').height);
+    // the arrow into the included box still ends above it
+    const included = boxOf(figure, 'included');
+    expect(figure.lines.some((line) => line.x1 === 169 && line.y2 === included.y - 5)).toBe(true);
+  });
+
+  it('names each database and register with its records, and other sources in the second column', () => {
+    const imports: ImportRow[] = [
+      { importId: 'a', fileName: 'scopus.csv', sourceFormat: 'Scopus CSV', importedAt: '', recordCount: 180, duplicatesSkipped: 20, recordsSkipped: 0 },
+      { importId: 'b', fileName: 'savedrecs.txt', sourceFormat: 'Web of Science plain text', importedAt: '', recordCount: 90, duplicatesSkipped: 10, recordsSkipped: 1 },
+      { importId: 'c', fileName: 'hand-made.csv', sourceFormat: 'CSV', importedAt: '', recordCount: 40, duplicatesSkipped: 0, recordsSkipped: 0 },
+      { importId: 'd', fileName: 'trials.ris', sourceFormat: 'RIS', importedAt: '', recordCount: 5, duplicatesSkipped: 0, recordsSkipped: 0 },
+    ];
+    const report = { ...emptyReport(), sources: { d: { kind: 'register', name: 'ClinicalTrials.gov' } } };
+    const sources = identifiedSources(report, imports);
+    expect(sources).toEqual([
+      { kind: 'database', name: 'Scopus', records: 200 },
+      { kind: 'database', name: 'Web of Science', records: 101 },
+      { kind: 'other', name: 'hand-made.csv', records: 40 },
+      { kind: 'register', name: 'ClinicalTrials.gov', records: 5 },
+    ]);
+    const figure = prismaFigure(inputs({}, { sources }));
+    expect(boxOf(figure, 'identification').lines).toEqual([
+      'Records identified from:',
+      'Databases (n = 301)',
+      '– Scopus (n = 200)',
+      '– Web of Science (n = 101)',
+      'Registers (n = 5)',
+      '– ClinicalTrials.gov (n = 5)',
+    ]);
+    expect(figure.width).toBe(900);
+    expect(boxOf(figure, 'other-sources').lines).toEqual([
+      'Records identified from:',
+      'hand-made.csv (n = 40)',
+      'Websites (n = —)',
+      'Citation searching (n = —)',
+    ]);
   });
 
   it('adds the arm for searches outside databases only when asked', () => {
@@ -134,15 +196,19 @@ describe('the PRISMA figure', () => {
     const armed = prismaFigure(inputs(report, { withArm: true }));
     expect(armed.width).toBe(900);
     expect(boxOf(armed, 'other-sources')).toMatchObject({
-      dim: false,
+      dim: true,
       lines: ['Records identified from:', 'Websites (n = 12)', 'Citation searching (n = —)'],
     });
     expect(boxOf(armed, 'other-assessed').dim).toBe(true);
+    const sources = boxOf(armed, 'other-sources');
+    const assessed = boxOf(armed, 'other-assessed');
+    const included = boxOf(armed, 'included');
+    const joinY = included.y + included.height / 2;
     expect(armed.lines.slice(8)).toEqual([
-      { x1: 729, y1: 102, x2: 729, y2: 395, head: true },
-      { x1: 729, y1: 458, x2: 729, y2: 666, head: false },
-      { x1: 624, y1: 666, x2: 729, y2: 666, head: false },
-      { x1: 624, y1: 666, x2: 302, y2: 666, head: true },
+      { x1: 729, y1: sources.y + sources.height, x2: 729, y2: assessed.y - 5, head: true },
+      { x1: 729, y1: assessed.y + assessed.height, x2: 729, y2: joinY, head: false },
+      { x1: 624, y1: joinY, x2: 729, y2: joinY, head: false },
+      { x1: 624, y1: joinY, x2: 302, y2: joinY, head: true },
     ]);
   });
 

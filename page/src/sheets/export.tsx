@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
-import { formatCount } from '../format';
+import { formatCount, formatDateTime } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ExportSummary, ProjectCommitSummary, SavedRule } from '../types';
@@ -125,7 +125,7 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
               <select value={ruleId} onChange={(event) => setRuleId(event.currentTarget.value)}>
                 {runs.map((run) => (
                   <option key={run.ruleId} value={run.ruleId}>
-                    {`${run.label} · ${run.createdAt.slice(0, 10)}`}
+                    {`${run.label} · ${formatDateTime(run.createdAt)}`}
                   </option>
                 ))}
               </select>

@@ -5,15 +5,26 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call, failureSentence } from '../client';
 import { PrismaDiagram } from '../figures/prisma-diagram';
-import { prismaFigure } from '../figures/prisma';
+import { prismaFigure, typedFigureProblem, type SourceKind } from '../figures/prisma';
 import { saveFigureAsPng } from '../figures/save-png';
-import { firstCharacters } from '../format';
+import { formatCount, formatDateTime } from '../format';
 import { EmptySheetCard } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import './data-tables.css';
 import './prisma.css';
 import type { ImportPreview, ProjectCommitSummary, SavedRule, View } from '../types';
-import { ARM_KEYS, REPORT_FIELDS, emptyReport, parseReport, type PrismaReport, type ReportKey } from './prisma-report';
+import {
+  ARM_KEYS,
+  REPORT_FIELDS,
+  emptyReport,
+  identifiedSources,
+  parseReport,
+  sourceChoice,
+  withSourceChoice,
+  type ImportRow,
+  type PrismaReport,
+  type ReportKey,
+} from './prisma-report';
 import { ruleHasEligibility } from './quality-rule';
 import { SheetHeading } from './sheet-heading';
 
@@ -69,6 +80,7 @@ function useReportSaver(projectPath: string, onResult: (sentence: string) => voi
 function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onShowSheet: (view: View) => void }) {
   const projectPath = project.projectPath;
   const [runs, setRuns] = useState<SavedRule[]>([]);
+  const [imports, setImports] = useState<ImportRow[]>([]);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   // null until the stored report has been read
   const [report, setReport] = useState<PrismaReport | null>(null);
@@ -90,6 +102,12 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
       },
       () => {},
     );
+    call<ImportRow[]>('list_imports', { projectPath }).then(
+      (answer) => {
+        if (shown) setImports(answer);
+      },
+      () => {},
+    );
     call<string>('load_prisma_report', { projectPath }).then(
       (text) => {
         if (!shown) return;
@@ -108,11 +126,17 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
     };
   }, [projectPath]);
 
-  function type(key: ReportKey, text: string) {
-    if (!report) return;
-    const next = { ...report, [key]: text };
+  function keep(next: PrismaReport) {
     setReport(next);
     if (!loadFailed) saveReport(JSON.stringify(next));
+  }
+
+  function type(key: ReportKey, text: string) {
+    if (report) keep({ ...report, [key]: text });
+  }
+
+  function chooseSource(row: ImportRow, change: { kind?: SourceKind; name?: string }) {
+    if (report) keep(withSourceChoice(report, row.importId, { ...sourceChoice(report, row), ...change }));
   }
 
   const selected = runs.find((run) => run.ruleId === selectedId) ?? null;
@@ -122,12 +146,13 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
         recordCount: project.recordCount,
         duplicatesSkipped: project.duplicatesSkipped,
         recordsSkipped: project.recordsSkipped,
+        sources: identifiedSources(report ?? emptyReport(), imports),
         autoExcluded: selected?.excluded ?? 0,
         runJudgedEligibility: selected ? ruleHasEligibility(selected.ruleJson) : false,
         report: report ?? emptyReport(),
         withArm,
       }),
-    [project, selected, report, withArm],
+    [project, selected, report, withArm, imports],
   );
 
   async function saveFigure() {
@@ -167,7 +192,7 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
             <select value={selectedId ?? ''} onChange={(event) => setSelectedId(event.currentTarget.value)}>
               {runs.map((run) => (
                 <option key={run.ruleId} value={run.ruleId}>
-                  {run.label} · {firstCharacters(run.createdAt, 10)}
+                  {run.label} · {formatDateTime(run.createdAt)}
                 </option>
               ))}
             </select>
@@ -193,6 +218,61 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
       <section class="card prisma-card">
         <PrismaDiagram figure={figure} onShowSheet={onShowSheet} svgRef={svg} />
       </section>
+      {imports.length > 0 && report && (
+        <>
+          <p class="section-label">Where the records were identified</p>
+          <section class="card source-kinds">
+            <p class="card-note">
+              Each import is listed in the identification boxes under its name. Database exports count as databases;
+              plain tables and workbooks as other sources. Change either where your search differs.
+            </p>
+            <table class="data-table source-kind-table">
+              <thead>
+                <tr>
+                  <th>File</th>
+                  <th class="number">Records</th>
+                  <th>Counted as</th>
+                  <th>Name in the diagram</th>
+                </tr>
+              </thead>
+              <tbody>
+                {imports.map((row) => {
+                  const choice = sourceChoice(report, row);
+                  return (
+                    <tr key={row.importId}>
+                      <td>
+                        {row.fileName}
+                        <span class="source-format"> · {row.sourceFormat}</span>
+                      </td>
+                      <td class="number">{formatCount(row.recordCount + row.duplicatesSkipped + row.recordsSkipped)}</td>
+                      <td>
+                        <select
+                          aria-label={`How ${row.fileName} is counted`}
+                          value={choice.kind}
+                          disabled={loadFailed}
+                          onChange={(event) => chooseSource(row, { kind: event.currentTarget.value as SourceKind })}
+                        >
+                          <option value="database">Database</option>
+                          <option value="register">Register</option>
+                          <option value="other">Other source</option>
+                        </select>
+                      </td>
+                      <td>
+                        <input
+                          aria-label={`Name of ${row.fileName} in the diagram`}
+                          value={choice.name}
+                          disabled={loadFailed}
+                          onChange={(event) => chooseSource(row, { name: event.currentTarget.value })}
+                        />
+                      </td>
+                    </tr>
+                  );
+                })}
+              </tbody>
+            </table>
+          </section>
+        </>
+      )}
       <p class="section-label">Figures only you can supply</p>
       <section class="card reviewer-figures">
         <p class="card-note">
@@ -200,17 +280,22 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
           project and appear in the diagram and the exported figure.
         </p>
         <div class="figure-fields">
-          {fields.map(({ key, label, placeholder }) => (
-            <label key={key} class={label.startsWith('  ') ? 'figure-field indented' : 'figure-field'}>
-              <span>{label.trim()}</span>
-              <input
-                value={report?.[key] ?? ''}
-                placeholder={placeholder}
-                disabled={report === null}
-                onInput={(event) => type(key, event.currentTarget.value)}
-              />
-            </label>
-          ))}
+          {fields.map(({ key, label, placeholder }) => {
+            const problem = key.startsWith('reason') ? '' : typedFigureProblem(report?.[key] ?? '');
+            return (
+              <label key={key} class={label.startsWith('  ') ? 'figure-field indented' : 'figure-field'}>
+                <span>{label.trim()}</span>
+                <input
+                  value={report?.[key] ?? ''}
+                  placeholder={placeholder}
+                  disabled={report === null}
+                  aria-invalid={problem ? 'true' : undefined}
+                  onInput={(event) => type(key, event.currentTarget.value)}
+                />
+                {problem && <span class="field-problem">{problem}</span>}
+              </label>
+            );
+          })}
         </div>
       </section>
     </>

@@ -1,20 +1,40 @@
+import { strFromU8, unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
-import { methodParagraph, packDocument, type PackInputs } from './publication-pack';
+import { methodParagraph, packBytes, type MethodInputs, type PackInputs } from './publication-pack';
 import { sampleSummary } from './summary-sample';
 
-const inputs: PackInputs = {
-  projectName: 'Review <draft> & notes',
+// A one-pixel PNG, enough for the document to hold a picture.
+const PIXEL = Uint8Array.from(
+  atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='),
+  (c) => c.charCodeAt(0),
+);
+
+const method: MethodInputs = {
   version: '0.3.0-beta.1',
-  date: '12/15/2026',
   titleMatching: 1,
-  figures: { years: 'data:image/png;base64,AAAA', abdc: null, journals: 'data:image/png;base64,BBBB' },
+  sources: [
+    { name: 'Scopus', kind: 'database', records: 900 },
+    { name: 'Web of Science', kind: 'database', records: 361 },
+  ],
+  duplicatesAutomatic: 56,
+  duplicatesConfirmed: 4,
+  recordsSkipped: 1,
+  run: { label: 'ABDC 2025 ≥ A', included: 700, excluded: 500 },
+  titleAbstract: null,
+};
+
+const inputs: PackInputs = {
+  ...method,
+  projectName: 'Review <draft> & notes',
+  date: '2026-12-15',
+  figures: { years: { png: PIXEL, width: 640, height: 260 }, abdc: null, journals: { png: PIXEL, width: 760, height: 300 } },
 };
 
 describe('methodParagraph', () => {
   it('states the figures, the lists and how each list was matched', () => {
-    const text = methodParagraph(sampleSummary(), '0.3.0-beta.1', 1);
-    expect(text).toContain('imported into Vantrel Studio v0.3.0-beta.1,');
-    expect(text).toContain('a single dataset of 1,200 documents published in 310 journals over 2019–2021.');
+    const text = methodParagraph(sampleSummary(), method);
+    expect(text).toContain('imported into Vantrel Studio v0.3.0-beta.1.');
+    expect(text).toContain('The resulting dataset holds 1,200 documents published in 310 journals over 2019–2021.');
     expect(text).toContain(
       'ABDC Journal Quality List 2025 and the Chartered ABS Academic Journal Guide 2024 by exact ISSN where available and by normalised journal title otherwise',
     );
@@ -25,11 +45,27 @@ describe('methodParagraph', () => {
     expect(text).not.toContain('CiteScore');
   });
 
+  it('states the records identified per source, the duplicates removed each way and the screening', () => {
+    const text = methodParagraph(sampleSummary(), method);
+    expect(text).toMatch(/^1,261 records were identified from Scopus \(n = 900\) and Web of Science \(n = 361\), exported and imported/);
+    expect(text).toContain('56 duplicate records were removed automatically');
+    expect(text).toContain('4 further duplicates were confirmed by the reviewer');
+    expect(text).toContain('1 record was set aside');
+    expect(text).toContain('screened by journal quality with the rule “ABDC 2025 ≥ A”, which included 700 and excluded 500 records.');
+    expect(text).not.toContain('Titles and abstracts');
+    const screened = methodParagraph(sampleSummary(), { ...method, titleAbstract: { screened: 700, included: 120, excluded: 580 } });
+    expect(screened).toContain('Titles and abstracts of 700 records were screened in Vantrel Studio: 120 included and 580 excluded.');
+    const bare = methodParagraph(sampleSummary(), { ...method, duplicatesConfirmed: 0, recordsSkipped: 0, run: null });
+    expect(bare).not.toContain('confirmed by the reviewer');
+    expect(bare).not.toContain('set aside');
+    expect(bare).not.toContain('journal quality with the rule');
+  });
+
   it.each([
     [
       'one of everything',
       { documents: 1, sources: 1, totalCitations: 1, yearMin: 2020, yearMax: 2020, abdcDistribution: [['B', 1]] },
-      ['dataset of 1 document published in 1 journal in 2020.', '1 document (100.0%) appeared in a journal rated', 'received 1 citation in total'],
+      ['dataset holds 1 document published in 1 journal in 2020.', '1 document (100.0%) appeared in a journal rated', 'received 1 citation in total'],
     ],
     [
       'no years',
@@ -44,46 +80,47 @@ describe('methodParagraph', () => {
     ['the exact level', { titleMatching: 0 }, ['at the “exact” title-matching level']],
   ] as const)('with %s', (_, changes, expected) => {
     const { titleMatching = 1, ...summaryChanges } = changes as { titleMatching?: number };
-    const text = methodParagraph(sampleSummary(summaryChanges as never), '0.3.0-beta.1', titleMatching);
+    const text = methodParagraph(sampleSummary(summaryChanges as never), { ...method, titleMatching });
     for (const part of expected) expect(text).toContain(part);
   });
 });
 
-/** The cell texts of the pack's table row whose first cell is `first`. */
-function rowCells(pack: string, first: string): string[] {
-  const row = pack.split('\n').find((line) => line.startsWith('<tr') && line.includes(`>${first}</td>`));
-  return [...(row ?? '').matchAll(/<td[^>]*>([^<]*)<\/td>/g)].map((match) => match[1]);
+/** The document part of the pack, as Word reads it. */
+async function documentXml(pack: PackInputs): Promise<string> {
+  const files = unzipSync(await packBytes(sampleSummary(), pack));
+  expect(Object.keys(files).some((name) => name.startsWith('word/media/'))).toBe(true);
+  return strFromU8(files['word/document.xml']);
 }
 
-describe('packDocument', () => {
-  const pack = packDocument(sampleSummary(), inputs);
+/** The texts of a Word table row whose first cell reads `first`. */
+function rowCells(xml: string, first: string): string[] {
+  const rows = xml.match(/<w:tr>.*?<\/w:tr>/gs) ?? [];
+  const cells = (row: string) => (row.match(/<w:tc>.*?<\/w:tc>/gs) ?? []).map((c) => [...c.matchAll(/<w:t[^>]*>([^<]*)<\/w:t>/g)].map((m) => m[1]).join(''));
+  return cells(rows.find((row) => cells(row)[0] === first) ?? '');
+}
 
-  it('escapes the project name and table cells, and numbers tables and drawn figures separately', () => {
-    expect(pack).toContain('<title>Review &lt;draft&gt; &amp; notes</title>');
-    expect(pack).toContain('<h1>Review &lt;draft&gt; &amp; notes</h1>');
-    expect(rowCells(pack, 'Banking, Money &amp; Markets')).toHaveLength(6);
-    expect(pack.match(/<p class="tnum">(Table|Figure) \d<\/p>\n<p class="ttitle">[^<]*/g)).toEqual([
-      '<p class="tnum">Table 1</p>\n<p class="ttitle">Main information about the dataset',
-      '<p class="tnum">Figure 1</p>\n<p class="ttitle">Annual scientific production',
-      '<p class="tnum">Table 2</p>\n<p class="ttitle">Annual scientific production',
-      '<p class="tnum">Figure 2</p>\n<p class="ttitle">Most productive sources',
-      '<p class="tnum">Table 3</p>\n<p class="ttitle">Distribution of documents by journal quality rating',
-      '<p class="tnum">Table 4</p>\n<p class="ttitle">Most relevant sources',
-      '<p class="tnum">Table 5</p>\n<p class="ttitle">Most cited documents',
-      '<p class="tnum">Table 6</p>\n<p class="ttitle">Most productive authors',
-    ]);
-    expect(pack).toContain('<img src="data:image/png;base64,BBBB"');
-    expect(pack).toContain('Bars in green were matched to the reference lists by exact ISSN.');
+describe('the pack document', () => {
+  it('is a Word document: captions kept with what follows, heading rows that repeat, rows that never split', async () => {
+    const xml = await documentXml(inputs);
+    const captions = [...xml.matchAll(/<w:t[^>]*>((?:Table|Figure) \d)<\/w:t>/g)].map((m) => m[1]);
+    expect(captions).toEqual(['Table 1', 'Figure 1', 'Table 2', 'Figure 2', 'Table 3', 'Table 4', 'Table 5', 'Table 6']);
+    expect(xml.match(/<w:tbl>/g)).toHaveLength(6);
+    expect(xml.match(/<w:tblHeader\/>/g)).toHaveLength(6);
+    // every row of every table refuses to split
+    expect(xml.match(/<w:cantSplit\/>/g)?.length).toBe(xml.match(/<w:tr>/g)?.length);
+    // the number and title of a caption are each kept with the next paragraph
+    const tableCaption = xml.slice(0, xml.indexOf('>Table 1<'));
+    expect(tableCaption.slice(tableCaption.lastIndexOf('<w:p>'))).toContain('<w:keepNext/>');
+    expect(xml.match(/<w:drawing>/g)).toHaveLength(2);
+    expect(xml).not.toContain('w:br w:type="page"');
+    expect(xml).toContain('Review &lt;draft&gt; &amp; notes');
   });
 
-  it('writes the main information with plain digits, dashes for missing ratings and years', () => {
-    expect(rowCells(pack, 'Total citations')).toEqual(['Total citations', '15432']);
-    expect(rowCells(pack, 'Documents cited at least once (%)')).toEqual(['Documents cited at least once (%)', '81.3']);
-    expect(rowCells(pack, 'Annual growth rate (%)')).toEqual(['Annual growth rate (%)', '50.0']);
-    expect(rowCells(pack, 'Banking, Money &amp; Markets')).toEqual(['Banking, Money &amp; Markets', '12', '80', '—', '—', '—']);
-    expect(rowCells(pack, 'Untitled\tnote')).toEqual(['Untitled\tnote', '', '—', '', '0']);
-    // The last row of each table carries the closing rule on its cells.
-    expect(pack).toContain('<tr class="last"><td style="padding: 3pt 6pt; border-bottom: 1px solid black">Untitled\tnote</td>');
-    expect(packDocument(sampleSummary({ annualGrowth: null }), inputs)).not.toContain('Annual growth rate');
+  it('writes the tables with plain digits and dashes for missing ratings and years', async () => {
+    const xml = await documentXml(inputs);
+    expect(rowCells(xml, 'Total citations')).toEqual(['Total citations', '15432']);
+    expect(rowCells(xml, 'Documents cited at least once (%)')).toEqual(['Documents cited at least once (%)', '81.3']);
+    expect(rowCells(xml, 'Banking, Money &amp; Markets')).toEqual(['Banking, Money &amp; Markets', '12', '80', '—', '—', '—']);
+    expect(rowCells(xml, 'Untitled\tnote')).toEqual(['Untitled\tnote', '', '—', '', '0']);
   });
 });

@@ -1,7 +1,21 @@
-// The publication pack: one HTML document that word processors open as a
-// document, with every summary table in APA layout, the three figures and a
+// The publication pack: a Word document (.docx) with every summary table in
+// APA layout as a real table, the three figures as print-resolution PNG and a
 // draft method paragraph written from the project's own figures.
 
+import {
+  AlignmentType,
+  BorderStyle,
+  Document,
+  ImageRun,
+  Packer,
+  Paragraph,
+  Table,
+  TableCell,
+  TableRow,
+  TextRun,
+  WidthType,
+  type IBorderOptions,
+} from 'docx';
 import { MISSING, formatCount } from '../format';
 import type { ProjectSummary } from '../types';
 import { type Cell, oneDecimal, shareOfDocuments, timespan, twoDecimals, yearRows } from './summary-tables';
@@ -32,19 +46,97 @@ function abdcListedSentence(summary: ProjectSummary): string {
   return `${counted(listed, 'document', 'documents')} (${shareOfDocuments(listed, summary)}%) appeared in ${where} rated in the ABDC Journal Quality List 2025.`;
 }
 
-/** The draft method paragraph; `titleMatching` is the core's title-matching level (0, 1 or 2). */
-export function methodParagraph(summary: ProjectSummary, version: string, titleMatching: number): string {
-  const level = TITLE_MATCHING_LABELS[titleMatching] ?? TITLE_MATCHING_LABELS[1];
+/** How the ledger names a duplicate the reviewer confirmed. */
+export const CONFIRMED_BY_REVIEWER = 'Confirmed by reviewer';
+
+/** One named source of records and how many were identified there. */
+export interface PackSource {
+  name: string;
+  kind: 'database' | 'register' | 'other';
+  records: number;
+}
+
+/** The journal-quality run the method paragraph reports, if one was made. */
+export interface PackRun {
+  label: string;
+  included: number;
+  excluded: number;
+}
+
+/** The title and abstract screening, when the project has one. */
+export interface PackTitleAbstract {
+  screened: number;
+  included: number;
+  excluded: number;
+}
+
+/** What the method paragraph states beyond the summary. */
+export interface MethodInputs {
+  version: string;
+  /** the core's title-matching level (0, 1 or 2) */
+  titleMatching: number;
+  sources: PackSource[];
+  duplicatesAutomatic: number;
+  duplicatesConfirmed: number;
+  recordsSkipped: number;
+  run: PackRun | null;
+  titleAbstract: PackTitleAbstract | null;
+}
+
+function listed(parts: string[]): string {
+  if (parts.length <= 1) return parts.join('');
+  return `${parts.slice(0, -1).join(', ')} and ${parts[parts.length - 1]}`;
+}
+
+function identificationSentence(inputs: MethodInputs): string {
+  const total = inputs.sources.reduce((sum, source) => sum + source.records, 0);
+  if (inputs.sources.length === 0) return 'Bibliographic records were exported from the source databases';
+  const named = inputs.sources.map((source) => `${source.name} (n = ${formatCount(source.records)})`);
+  return `${counted(total, 'record was', 'records were')} identified from ${listed(named)}, exported`;
+}
+
+function removalSentence(inputs: MethodInputs): string {
+  const parts = [
+    `${counted(inputs.duplicatesAutomatic, 'duplicate record was', 'duplicate records were')} removed automatically, by shared DOI or, where no DOI was present, by identical normalised title and publication year, retaining the first occurrence`,
+  ];
+  if (inputs.duplicatesConfirmed > 0) {
+    parts.push(`${counted(inputs.duplicatesConfirmed, 'further duplicate was', 'further duplicates were')} confirmed by the reviewer among the likely duplicates Vantrel suggested`);
+  }
+  if (inputs.recordsSkipped > 0) {
+    parts.push(`${counted(inputs.recordsSkipped, 'record was', 'records were')} set aside because they could not be read completely`);
+  }
+  return `${parts.join('; ')}. Every removed record is retained in the project's duplicate ledger and can be restored.`;
+}
+
+function screeningSentences(inputs: MethodInputs): string[] {
+  const sentences: string[] = [];
+  if (inputs.run) {
+    sentences.push(
+      `Papers were screened by journal quality with the rule “${inputs.run.label}”, which included ${formatCount(inputs.run.included)} and excluded ${formatCount(inputs.run.excluded)} records.`,
+    );
+  }
+  if (inputs.titleAbstract && inputs.titleAbstract.screened > 0) {
+    const { screened, included, excluded } = inputs.titleAbstract;
+    sentences.push(
+      `Titles and abstracts of ${counted(screened, 'record were', 'records were')} screened in Vantrel Studio: ${formatCount(included)} included and ${formatCount(excluded)} excluded.`,
+    );
+  }
+  return sentences;
+}
+
+/** The draft method paragraph. */
+export function methodParagraph(summary: ProjectSummary, inputs: MethodInputs): string {
+  const level = TITLE_MATCHING_LABELS[inputs.titleMatching] ?? TITLE_MATCHING_LABELS[1];
   return [
-    `Bibliographic records were exported from the source databases and imported into Vantrel Studio v${version},`,
-    `which merged the source files into a single dataset of ${counted(summary.documents, 'document', 'documents')}`,
+    `${identificationSentence(inputs)} and imported into Vantrel Studio v${inputs.version}.`,
+    removalSentence(inputs),
+    `The resulting dataset holds ${counted(summary.documents, 'document', 'documents')}`,
     `published in ${counted(summary.sources, 'journal', 'journals')} ${period(summary)}.`,
-    'Duplicate records were identified by shared DOI or, where no DOI was present, by identical normalised title and',
-    "publication year, retaining the first occurrence; every removed record is retained in the project's duplicate ledger.",
     'Journals were matched to the ABDC Journal Quality List 2025 and the Chartered ABS Academic Journal Guide 2024 by',
     'exact ISSN where available and by normalised journal title otherwise, and to the Scopus source metrics (SCImago SJR',
     `2024) and the FT50 list by normalised journal title only; titles were normalised at the “${level}” title-matching`,
     'level, and only ISSN matches are treated as verified.',
+    ...screeningSentences(inputs),
     abdcListedSentence(summary),
     `The corpus received ${counted(summary.totalCitations, 'citation', 'citations')} in total, averaging`,
     `${twoDecimals(summary.averageCitations)} per document, with ${oneDecimal(summary.citedShare)}% of documents cited at`,
@@ -52,15 +144,20 @@ export function methodParagraph(summary: ProjectSummary, version: string, titleM
   ].join(' ');
 }
 
+/** A figure as PNG bytes and the size it is drawn at on screen (its aspect ratio). */
+export interface PackImage {
+  png: Uint8Array;
+  width: number;
+  height: number;
+}
+
 /** What the pack needs beyond the summary. */
-export interface PackInputs {
+export interface PackInputs extends MethodInputs {
   projectName: string;
-  version: string;
-  /** Today's date in the user's locale format. */
+  /** Today's date. */
   date: string;
-  titleMatching: number;
-  /** PNG data addresses of the three figures; a figure that is not drawn is null. */
-  figures: { years: string | null; abdc: string | null; journals: string | null };
+  /** The three figures; a figure that is not drawn is null. */
+  figures: { years: PackImage | null; abdc: PackImage | null; journals: PackImage | null };
 }
 
 interface TableBlock {
@@ -74,13 +171,8 @@ interface TableBlock {
 interface FigureBlock {
   kind: 'figure';
   title: string;
-  image: string | null;
+  image: PackImage | null;
   note: string;
-}
-
-/** Only these three characters are written as entities; the pack's readers need nothing more. */
-export function escapeText(text: string): string {
-  return text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
 }
 
 function packMainRows(summary: ProjectSummary): Cell[][] {
@@ -168,82 +260,131 @@ function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (T
   ];
 }
 
-// Page margins are set with @page and margins written out side by side:
-// word processors read a margin on the body, or a margin shorthand, as an
-// indent of every paragraph.
-const STYLE = `@page { margin: 1in; }
-body { font-family: "Times New Roman", serif; font-size: 12pt; line-height: 2; }
-h1 { font-size: 12pt; font-weight: bold; text-align: center; }
-p.tnum { font-weight: bold; margin-top: 24pt; margin-right: 0; margin-bottom: 0; margin-left: 0; }
-p.ttitle { font-style: italic; margin-top: 0; margin-right: 0; margin-bottom: 6pt; margin-left: 0; }
-p.tnote { font-size: 10pt; line-height: 1.4; margin-top: 4pt; }
-table { border-collapse: collapse; width: 100%; font-size: 11pt; }
-th { border-top: 1px solid black; border-bottom: 1px solid black; text-align: left; padding: 4pt 6pt; font-weight: normal; font-style: italic; }
-td { border: none; padding: 3pt 6pt; }
-tr.last td { border-bottom: 1px solid black; }`;
+const FONT = 'Times New Roman';
+/** Sizes in half-points, spacing in twentieths of a point, as Word counts them. */
+const BODY_SIZE = 24;
+const TABLE_SIZE = 22;
+const NOTE_SIZE = 20;
+const DOUBLE = { line: 480 };
+const SINGLE = { line: 240 };
+/** The text column of a Letter or A4 page with 1 in margins: 6.5 in, in pixels at 96 per inch. */
+const FIGURE_WIDTH_PX = 624;
+const RULE: IBorderOptions = { style: BorderStyle.SINGLE, size: 6, color: '000000' };
+const NO_RULE: IBorderOptions = { style: BorderStyle.NONE, size: 0, color: 'FFFFFF' };
 
-// Word processors ignore borders given to cells by the style sheet, so the
-// rules above and below the heading row and below the last row are also
-// written on the cells themselves.
-// A cell's own style replaces the sheet's padding there, so it is repeated.
-const RULE_BELOW = 'padding: 3pt 6pt; border-bottom: 1px solid black';
-const RULES_AROUND = 'padding: 4pt 6pt; border-top: 1px solid black; border-bottom: 1px solid black';
-
-function noteParagraph(note: string, escape: (text: string) => string): string {
-  return `<p class="tnote"><i>Note.</i> ${escape(note)}</p>`;
+function text(content: string, options: { bold?: boolean; italics?: boolean; size?: number } = {}): TextRun {
+  return new TextRun({ text: content, font: FONT, size: options.size ?? BODY_SIZE, bold: options.bold, italics: options.italics });
 }
 
-function tableHtml(block: TableBlock, number: number): string {
-  const head = `<tr>${block.columns.map((column) => `<th style="${RULES_AROUND}">${escapeText(column)}</th>`).join('')}</tr>`;
-  const body = block.rows
-    .map((row, i) => {
-      const last = i === block.rows.length - 1;
-      const cell = last ? `<td style="${RULE_BELOW}">` : '<td>';
-      return `<tr${last ? ' class="last"' : ''}>${row.map((value) => `${cell}${escapeText(String(value))}</td>`).join('')}</tr>`;
-    })
-    .join('\n');
+/** "Table 1" or "Figure 1" and its title, kept with what follows them. */
+function caption(label: string, title: string): Paragraph[] {
   return [
-    `<p class="tnum">Table ${number}</p>`,
-    `<p class="ttitle">${escapeText(block.title)}</p>`,
-    `<table width="100%">\n${head}\n${body}\n</table>`,
-    block.note ? noteParagraph(block.note, escapeText) : '',
-  ].join('\n');
+    new Paragraph({ children: [text(label, { bold: true })], spacing: { before: 360, ...DOUBLE }, keepNext: true, keepLines: true }),
+    new Paragraph({ children: [text(title, { italics: true })], spacing: { after: 120, ...DOUBLE }, keepNext: true, keepLines: true }),
+  ];
 }
 
-function figureHtml(block: FigureBlock & { image: string }, number: number): string {
+function noteParagraph(note: string): Paragraph {
+  return new Paragraph({
+    children: [text('Note. ', { italics: true, size: NOTE_SIZE }), text(note, { size: NOTE_SIZE })],
+    spacing: { before: 80, ...SINGLE },
+  });
+}
+
+function cell(value: Cell, rules: { top: boolean; bottom: boolean }, options: { italics?: boolean; keepNext: boolean }): TableCell {
+  return new TableCell({
+    children: [
+      new Paragraph({
+        children: [text(String(value), { italics: options.italics, size: TABLE_SIZE })],
+        alignment: typeof value === 'number' ? AlignmentType.RIGHT : AlignmentType.LEFT,
+        spacing: SINGLE,
+        keepNext: options.keepNext,
+      }),
+    ],
+    borders: { top: rules.top ? RULE : NO_RULE, bottom: rules.bottom ? RULE : NO_RULE, left: NO_RULE, right: NO_RULE },
+    margins: { top: 60, bottom: 60, left: 100, right: 100 },
+  });
+}
+
+// APA tables: a rule above and below the heading row and below the last row,
+// no others. The heading row repeats on every page a table runs over, and no
+// row is split between pages.
+function tableParagraphs(block: TableBlock, number: number): (Paragraph | Table)[] {
+  const header = new TableRow({
+    tableHeader: true,
+    cantSplit: true,
+    children: block.columns.map((column) => cell(column, { top: true, bottom: true }, { italics: true, keepNext: true })),
+  });
+  const rows = block.rows.map(
+    (row, i) =>
+      new TableRow({
+        cantSplit: true,
+        children: row.map((value) =>
+          cell(value, { top: false, bottom: i === block.rows.length - 1 }, { keepNext: i < block.rows.length - 1 && block.rows.length <= 12 }),
+        ),
+      }),
+  );
+  const table = new Table({
+    rows: [header, ...rows],
+    width: { size: 100, type: WidthType.PERCENTAGE },
+    borders: { top: NO_RULE, bottom: NO_RULE, left: NO_RULE, right: NO_RULE, insideHorizontal: NO_RULE, insideVertical: NO_RULE },
+  });
+  return [...caption(`Table ${number}`, block.title), table, ...(block.note ? [noteParagraph(block.note)] : [])];
+}
+
+function figureParagraphs(block: FigureBlock & { image: PackImage }, number: number): Paragraph[] {
+  const height = Math.round((FIGURE_WIDTH_PX * block.image.height) / block.image.width);
   return [
-    `<p class="tnum">Figure ${number}</p>`,
-    `<p class="ttitle">${block.title}</p>`,
-    `<p><img src="${block.image}" style="width:6.5in" width="624" alt="${block.title}"></p>`,
-    noteParagraph(block.note, (text) => text),
-  ].join('\n');
+    ...caption(`Figure ${number}`, block.title),
+    new Paragraph({
+      children: [
+        new ImageRun({
+          type: 'png',
+          data: block.image.png,
+          transformation: { width: FIGURE_WIDTH_PX, height },
+          altText: { name: block.title, title: block.title, description: block.note },
+        }),
+      ],
+      keepNext: true,
+      spacing: SINGLE,
+    }),
+    noteParagraph(block.note),
+  ];
 }
 
-/** The whole pack document. */
-export function packDocument(summary: ProjectSummary, inputs: PackInputs): string {
+/** The whole pack as a Word document. */
+export function packDocument(summary: ProjectSummary, inputs: PackInputs): Document {
   let tables = 0;
   let figures = 0;
-  const blocks = packBlocks(summary, inputs.figures).map((block) => {
-    if (block.kind === 'table') return tableHtml(block, ++tables);
-    if (block.image === null) return '';
-    return figureHtml({ ...block, image: block.image }, ++figures);
+  const blocks = packBlocks(summary, inputs.figures).flatMap((block) => {
+    if (block.kind === 'table') return tableParagraphs(block, ++tables);
+    if (block.image === null) return [];
+    return figureParagraphs({ ...block, image: block.image }, ++figures);
   });
-  const name = escapeText(inputs.projectName);
-  return `<html xmlns:o="urn:schemas-microsoft-com:office:office" xmlns:w="urn:schemas-microsoft-com:office:word" xmlns="http://www.w3.org/TR/REC-html40">
-<head>
-<meta http-equiv="Content-Type" content="text/html; charset=utf-8">
-<title>${name}</title>
-<style>
-${STYLE}
-</style>
-</head>
-<body>
-<h1>${name}</h1>
-<p style="text-align:center">Descriptive results generated by Vantrel Studio v${inputs.version} on ${inputs.date}</p>
-<p class="tnum">Method (draft)</p>
-<p>${escapeText(methodParagraph(summary, inputs.version, inputs.titleMatching))}</p>
-${blocks.filter((block) => block !== '').join('\n')}
-</body>
-</html>
-`;
+  return new Document({
+    creator: `Vantrel Studio v${inputs.version}`,
+    title: inputs.projectName,
+    styles: { default: { document: { run: { font: FONT, size: BODY_SIZE } } } },
+    sections: [
+      {
+        properties: { page: { margin: { top: 1440, right: 1440, bottom: 1440, left: 1440 } } },
+        children: [
+          new Paragraph({ children: [text(inputs.projectName, { bold: true })], alignment: AlignmentType.CENTER, spacing: DOUBLE }),
+          new Paragraph({
+            children: [text(`Descriptive results generated by Vantrel Studio v${inputs.version} on ${inputs.date}`)],
+            alignment: AlignmentType.CENTER,
+            spacing: DOUBLE,
+          }),
+          new Paragraph({ children: [text('Method (draft)', { bold: true })], spacing: { before: 240, ...DOUBLE }, keepNext: true }),
+          new Paragraph({ children: [text(methodParagraph(summary, inputs))], spacing: DOUBLE, indent: { firstLine: 720 } }),
+          ...blocks,
+        ],
+      },
+    ],
+  });
+}
+
+/** The pack's file bytes. */
+export async function packBytes(summary: ProjectSummary, inputs: PackInputs): Promise<Uint8Array> {
+  return new Uint8Array(await Packer.toArrayBuffer(packDocument(summary, inputs)));
 }

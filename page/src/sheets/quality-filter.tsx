@@ -5,7 +5,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
-import { MISSING, firstCharacters, formatCount } from '../format';
+import { MISSING, formatCount, formatDateTime } from '../format';
 import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../types';
 import { useLatestRequest } from './latest-request';
@@ -317,7 +317,7 @@ function History({ runs, selectedId, onSelect }: HistoryProps) {
               <span class="history-counts">
                 {formatCount(saved.included)} in / {formatCount(saved.excluded)} out
               </span>
-              <span class="history-date">{firstCharacters(saved.createdAt, 10)}</span>
+              <span class="history-date">{formatDateTime(saved.createdAt)}</span>
             </button>
           </li>
         ))}

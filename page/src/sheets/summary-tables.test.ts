@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { sampleSummary } from './summary-sample';
-import { csvText, summaryTable, tabSeparatedText } from './summary-tables';
+import { csvText, htmlTable, summaryTable, tabSeparatedText } from './summary-tables';
 
 describe('summary tables', () => {
   it('lists the main information with plain digits, leaving out a growth rate the core does not give', () => {
@@ -55,5 +55,13 @@ describe('summary tables', () => {
       'Untitled\tnote\t\t\t\t0',
     ]);
     expect(csvText(table).split('\n')[1]).toBe('"Trust ""in"" markets","Smith, J.; Jones, K.",2020,Journal of Finance,1234');
+  });
+
+  it('copies the HTML form as a table with a header row, text escaped and counts on the right', () => {
+    const html = htmlTable({ columns: ['Journal', 'Papers'], rows: [['Banking <Money> & "Markets"', 12]] });
+    expect(html).toBe(
+      '<table border="1" style="border-collapse:collapse"><thead><tr><th>Journal</th><th>Papers</th></tr></thead>' +
+        '<tbody><tr><td>Banking &lt;Money&gt; &amp; &quot;Markets&quot;</td><td style="text-align:right">12</td></tr></tbody></table>',
+    );
   });
 });

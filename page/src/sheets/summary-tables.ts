@@ -113,3 +113,16 @@ export function csvText(table: Table): string {
     .map((row) => row.map(csvCell).join(','))
     .join('\n');
 }
+
+function htmlEscaped(text: string): string {
+  return text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;').replaceAll('"', '&quot;');
+}
+
+/** The same table as HTML, so that pasting into a word processor makes a table: a header row, numbers on the right. */
+export function htmlTable(table: Table): string {
+  const cell = (tag: 'th' | 'td', value: Cell) =>
+    `<${tag}${typeof value === 'number' ? ' style="text-align:right"' : ''}>${htmlEscaped(String(value))}</${tag}>`;
+  const header = `<tr>${table.columns.map((column) => cell('th', column)).join('')}</tr>`;
+  const body = table.rows.map((row) => `<tr>${row.map((value) => cell('td', value)).join('')}</tr>`).join('');
+  return `<table border="1" style="border-collapse:collapse"><thead>${header}</thead><tbody>${body}</tbody></table>`;
+}

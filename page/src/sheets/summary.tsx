@@ -9,13 +9,14 @@ import { copyText } from '../clipboard';
 import { BarChart, type Bar } from '../figures/bar-chart';
 import { LineChart } from '../figures/line-chart';
 import { dataAddressBytes, figurePngAddress } from '../figures/png';
-import { MISSING, VERSION, formatCount } from '../format';
+import { MISSING, VERSION, formatCount, today } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ProjectCommitSummary, ProjectSummary } from '../types';
-import { packDocument } from './publication-pack';
+import { packBytes, type PackImage } from './publication-pack';
+import { readProjectFacts } from './pack-facts';
 import { SheetHeading } from './sheet-heading';
-import { type Cell, type TableId, csvText, summaryTable, tabSeparatedText } from './summary-tables';
+import { type Cell, type TableId, csvText, htmlTable, summaryTable, tabSeparatedText } from './summary-tables';
 import './summary.css';
 
 type FigureId = 'years' | 'abdc' | 'journals';
@@ -140,7 +141,8 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
 
   async function copyTable(id: TableId) {
     setFailure(null);
-    if (await copyText(tabSeparatedText(summaryTable(id, summary)))) showFlash(id, COPY_FLASH_MS);
+    const table = summaryTable(id, summary);
+    if (await copyText(tabSeparatedText(table), htmlTable(table))) showFlash(id, COPY_FLASH_MS);
     else setFailure({ control: id, sentence: CLIPBOARD_REFUSED });
   }
 
@@ -178,25 +180,33 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
   async function savePack() {
     setFailure(null);
     const path = await saveDialog({
-      defaultPath: `${project.projectName}-publication-pack.doc`,
-      filters: [{ name: 'Word document', extensions: ['doc'] }],
+      defaultPath: `${project.projectName}-publication-pack.docx`,
+      filters: [{ name: 'Word document', extensions: ['docx'] }],
     });
     if (!path) return;
     setPacking(true);
     try {
-      const image = (id: FigureId) => {
+      const image = async (id: FigureId): Promise<PackImage | null> => {
         const drawn = figure(id);
-        return drawn ? figurePngAddress(drawn) : Promise.resolve(null);
+        if (!drawn) return null;
+        const png = Uint8Array.from(dataAddressBytes(await figurePngAddress(drawn)));
+        return { png, width: Number(drawn.getAttribute('width')), height: Number(drawn.getAttribute('height')) };
       };
-      const [years, abdc, journals] = await Promise.all([image('years'), image('abdc'), image('journals')]);
-      const contents = packDocument(summary, {
+      const [years, abdc, journals, facts] = await Promise.all([
+        image('years'),
+        image('abdc'),
+        image('journals'),
+        readProjectFacts(project),
+      ]);
+      const bytes = await packBytes(summary, {
+        ...facts,
         projectName: project.projectName,
         version: VERSION,
-        date: new Date().toLocaleDateString(),
+        date: today(),
         titleMatching,
         figures: { years, abdc, journals },
       });
-      await call('write_text_file', { path, contents });
+      await call('write_binary_file', { path, bytes: Array.from(bytes) });
       showFlash('pack', PACK_FLASH_MS);
     } catch (reason) {
       setFailure({ control: 'pack', sentence: failureSentence(reason, SAVE_FAILED) });

@@ -381,13 +381,16 @@ std::string_view ris_document_type(std::string_view type) {
 }
 
 // Document types that databases write into RIS "M3" beside the reference type
-// (Scopus marks reviews and letters so); these are more precise than "JOUR".
+// (Scopus marks reviews and letters so, and Vantrel's own export writes every
+// type there); these are more precise than "JOUR". Other sources put numbers,
+// DOIs or notes in M3, so only a short text of words counts.
 bool is_document_type_word(std::string_view text) {
-    for (std::string_view word : {"Article", "Review", "Letter", "Editorial", "Note", "Erratum", "Conference Paper",
-                                  "Book Chapter", "Short Survey", "Editorial Material"}) {
-        if (text == word) return true;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || text.size() > 60 || !letter(text.front())) return false;
+    for (char c : text) {
+        if (!letter(c) && c != ' ' && c != '-' && c != ';') return false;
     }
-    return false;
+    return true;
 }
 
 // PubMed publication types in the words the other sources use; the first

@@ -231,6 +231,8 @@ void append_bibtex_entry(const DatasetRows& rows, const DatasetRow& row, Citatio
     if (auto decision = decision_keyword(rows, row)) keywords.append(keywords.empty() ? "" : "; ").append(*decision);
     field(out, "keywords", keywords);
     field(out, "language", row.language);
+    // The entry type is coarse (reviews are @article too): "type" keeps the document type itself.
+    field(out, "type", row.document_type);
     field(out, "publisher", fields.publisher);
     verbatim_field(out, "url", fields.url);
     if (row.citations) field(out, "times-cited", std::to_string(*row.citations));

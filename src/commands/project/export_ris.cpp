@@ -41,6 +41,9 @@ void tag(std::string& out, std::string_view name, std::string_view value) {
 void append_ris_record(const DatasetRows& rows, const DatasetRow& row, std::string& out) {
     const CitationFields fields = citation_fields(row);
     tag(out, "TY", ris_type(fields.kind));
+    // The reference type is coarse ("JOUR" for reviews and letters too); M3
+    // carries the document type itself, as databases write it.
+    tag(out, "M3", row.document_type);
     tag(out, "TI", row.title);
     for (std::string_view author : fields.authors) tag(out, "AU", author);
     if (row.year) tag(out, "PY", std::to_string(*row.year));

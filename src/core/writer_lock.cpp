@@ -40,14 +40,15 @@ void remove_abandoned_temporaries(const fs::path& folder, std::string_view prefi
     std::error_code error;
     fs::directory_iterator entries(folder.empty() ? fs::path(".") : folder, error);
     if (error) return;
-    for (const fs::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(prefix)) continue;
-        FileDescriptor fd = open_for_lock(entry.path());
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const fs::path path = entries->path();
+        if (!path.filename().string().starts_with(prefix)) continue;
+        FileDescriptor fd = open_for_lock(path);
         if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
         // Checked under the lock: the name may have been renamed into place,
         // or reused, since it was listed.
-        if (!still_named(entry.path(), fd)) continue;
-        fs::remove_all(entry.path(), error);
+        if (!still_named(path, fd)) continue;
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
     }
 }

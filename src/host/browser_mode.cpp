@@ -173,15 +173,23 @@ std::optional<std::pair<unsigned, const char*>> refusal(const Server& server, So
     return std::nullopt;
 }
 
-// Runs once the headers are in. A refused request is answered at once: its body
-// is neither kept nor waited for, and the connection closes after the answer.
+// Runs once the headers are in. A refused request is answered at once on a
+// connection taken over from the server, which is then closed: none of the
+// body is read, kept or waited for (the server itself would read a body to its
+// end before answering).
 void check_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer data) {
     const Server& server = *static_cast<const Server*>(data);
     auto refused = refusal(server, message, path, query);
     if (!refused) return;
-    soup_message_body_set_accumulate(soup_server_message_get_request_body(message), FALSE);
-    soup_message_headers_replace(soup_server_message_get_response_headers(message), "Connection", "close");
-    respond(message, refused->first, "text/plain", refused->second);
+    auto [status, text] = *refused;
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) +
+                               "\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(std::string_view(text).size()) + "\r\n\r\n" + text;
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    (void)g_output_stream_write_all(g_io_stream_get_output_stream(connection), answer.data(), answer.size(), nullptr,
+                                    nullptr, nullptr);
+    (void)g_io_stream_close(connection, nullptr, nullptr);
+    g_object_unref(connection);
 }
 
 // Only requests that passed check_request come here, their body complete.

@@ -98,9 +98,10 @@ TEST(AtomicFile, NextWriterRemovesOnlyTheLeftoversOfKilledWriters) {
         EXPECT_TRUE(dies_at_kill_point(point, [&] { (void)write_all(target, AtomicFile::Existing::refuse, std::string(200000, 'x')); }))
             << point << " was not reached";
     }
+    // The second killed writer removed the first one's file.
+    ASSERT_EQ(names_in(folder.path()).size(), 1u);
     write_bytes(folder.path() / "out.csv.creating", "not a temporary file");
     write_bytes(folder.path() / "other.csv.creating-ABCDEF", "another file's");
-    ASSERT_EQ(names_in(folder.path()).size(), 4u);
 
     auto live = AtomicFile::create(target, prefix, AtomicFile::Existing::refuse);
     ASSERT_TRUE(live);

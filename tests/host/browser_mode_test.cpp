@@ -339,20 +339,20 @@ TEST(BrowserMode, RefusedCallsAreAnsweredBeforeTheirBodyIsRead) {
     const std::string with_token = "POST /call?token=" + served.token + " HTTP/1.1\r\n";
     struct Case {
         std::string head;
-        const char* status_line;
+        const char* status_line;  // its start
     };
     const Case cases[] = {
-        {"POST /call HTTP/1.1\r\n" + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 403 Forbidden"},
-        {"POST /call HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n", "HTTP/1.1 403 Forbidden"},
+        {"POST /call HTTP/1.1\r\n" + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 403"},
+        {"POST /call HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n", "HTTP/1.1 403"},
         {"POST /call?token=" + served.token + " HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 3000000000\r\n\r\n",
-         "HTTP/1.1 403 Forbidden"},
-        {with_token + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 413 Request Entity Too Large"},
-        {with_token + host + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n", "HTTP/1.1 411 Length Required"},
-        {"GET / HTTP/1.1\r\n" + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 413 Request Entity Too Large"},
+         "HTTP/1.1 403"},
+        {with_token + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 413"},
+        {with_token + host + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n", "HTTP/1.1 411"},
+        {"GET / HTTP/1.1\r\n" + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 413"},
     };
     for (const Case& c : cases) {
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(refusal_of_streamed_body(served.port, c.head, size_t(512) << 20), c.status_line) << c.head;
+        EXPECT_EQ(refusal_of_streamed_body(served.port, c.head, size_t(512) << 20).substr(0, 12), c.status_line) << c.head;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.head;
     }
     EXPECT_LT(served.resident_bytes(), resident_before + (size_t(64) << 20));

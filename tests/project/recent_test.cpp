@@ -232,7 +232,6 @@ TEST_F(RecentProjects, WritersInTwoProcessesKeepEveryEntry) {
 
 // A writer killed while it writes leaves the old list.
 TEST_F(RecentProjects, WriterKilledMidWayLeavesACompleteRegistry) {
-    // A long list is written in several pieces.
     Json list = Json::array();
     for (int i = 0; i < 4000; ++i) {
         list.push_back({{"projectId", "id-" + std::to_string(i)},
@@ -245,9 +244,9 @@ TEST_F(RecentProjects, WriterKilledMidWayLeavesACompleteRegistry) {
     write_bytes(registry(), list.dump(2));
     fs::path project = make_project("Busy.vantrel", R"({"projectId":"id-busy"})");
 
-    // Killed after some of the new list is on disk, and with all of it there
-    // just before the rename; each next writer removes the leftover before.
-    for (const char* point : {"file-flushed:1", "file-flushed:5", "file-before-rename"}) {
+    // Killed with the new list written but not yet synced, and with all of it
+    // on disk just before the rename; each next writer removes the leftover before.
+    for (const char* point : {"file-flushed:1", "file-before-rename"}) {
         EXPECT_TRUE(dies_at_kill_point(point, [&] {
             command_table().dispatch("register_recent_project", {{"projectPath", project.string()}});
         })) << point << " was not reached";

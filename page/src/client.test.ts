@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { call, callWithProgress, failureSentence, openDialog, saveDialog, setPathPrompter } from './client';
+import { call, callWithProgress, chooseSaveFile, failureSentence, openDialog, saveDialog, setPathPrompter } from './client';
 
 function answerWith(status: number, body: string) {
   return vi.fn(async (_url: string, _init?: RequestInit) => new Response(body, { status }));
@@ -48,6 +48,23 @@ describe('browser mode', () => {
     await expect(openDialog({ multiple: true, directory: false, filters })).resolves.toEqual(['/data/a.csv', '/data/b.bib']);
     expect(prompter).toHaveBeenCalledWith({ kind: 'open', multiple: true, directory: false, filters });
     await expect(saveDialog({ defaultPath: 'x.vantrel', filters })).resolves.toBe('/data/a.csv');
+  });
+
+  it('counts only a native save dialog as confirming the replacement of an existing file', async () => {
+    const filters = [{ name: 'CSV', extensions: ['csv'] }];
+    setPathPrompter(async () => ['/data/typed.csv']);
+    vi.stubGlobal('fetch', answerWith(200, '{"ok":{"prompt":true}}'));
+    await expect(chooseSaveFile({ defaultPath: 'x.csv', filters })).resolves.toEqual({
+      path: '/data/typed.csv',
+      replaceConfirmed: false,
+    });
+    vi.stubGlobal('fetch', answerWith(200, '{"ok":"/data/chosen.csv"}'));
+    await expect(chooseSaveFile({ defaultPath: 'x.csv', filters })).resolves.toEqual({
+      path: '/data/chosen.csv',
+      replaceConfirmed: true,
+    });
+    vi.stubGlobal('fetch', answerWith(200, '{"ok":null}'));
+    await expect(chooseSaveFile({ defaultPath: 'x.csv', filters })).resolves.toBeNull();
   });
 });
 

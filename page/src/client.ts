@@ -150,9 +150,25 @@ export async function openDialog(options: OpenDialogOptions): Promise<string[] |
 
 /** The chosen path, or null when the user cancelled. */
 export async function saveDialog(options: SaveDialogOptions): Promise<string | null> {
+  return (await chooseSaveFile(options))?.path ?? null;
+}
+
+export interface SaveChoice {
+  path: string;
+  /** Whether the person agreed to replace a file already at the path (send it on to the file writers). */
+  replaceConfirmed: boolean;
+}
+
+/**
+ * Where to save a file the page composed. The native dialog asks before it
+ * answers with a file that exists, so its answer is a confirmed replacement;
+ * the path typed into the page in browser mode is not.
+ */
+export async function chooseSaveFile(options: SaveDialogOptions): Promise<SaveChoice | null> {
   const answer = await call<unknown>('dialog_save', { defaultPath: options.defaultPath, filters: options.filters });
-  const paths = isPromptRequest(answer) ? await askInPage({ kind: 'save', ...options }) : pathList(answer);
-  return paths?.[0] ?? null;
+  const typed = isPromptRequest(answer);
+  const paths = typed ? await askInPage({ kind: 'save', ...options }) : pathList(answer);
+  return paths?.[0] ? { path: paths[0], replaceConfirmed: !typed } : null;
 }
 
 function isPromptRequest(answer: unknown): boolean {

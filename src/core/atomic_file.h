@@ -5,7 +5,9 @@
 // half-written final file. An AtomicFile dropped before it was moved into place
 // removes its temporary sibling. Every writer has a temporary sibling of its
 // own, so two writers of the same file never disturb each other's bytes (the
-// last rename wins).
+// last rename wins). A writer holds a lock on its temporary sibling until it is
+// done with it; a temporary sibling that no writer holds (the leftover of a
+// killed one) is removed by the next writer of the same file.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@ public:
     // Creates a new temporary file named `temporary_prefix`, "-" and six random
     // letters and digits, as mkstemp does; a name already taken (another
     // writer's, or a leftover of an interrupted write) is never reused.
+    // Leftovers under the same prefix are removed first.
     static Result<AtomicFile> create(std::filesystem::path final_path, const std::filesystem::path& temporary_prefix,
                                      Existing existing);
 
@@ -41,10 +44,12 @@ public:
     Status move_into_place();
 
 private:
-    AtomicFile(std::filesystem::path final_path, std::filesystem::path temporary_path, Existing existing, FileDescriptor fd)
+    AtomicFile(std::filesystem::path final_path, std::filesystem::path temporary_path, Existing existing, FileDescriptor fd,
+               FileDescriptor lock)
         : final_path_(std::move(final_path)),
           temporary_path_(std::move(temporary_path)),
           existing_(existing),
+          lock_(std::move(lock)),
           fd_(std::move(fd)) {}
 
     Status flush_buffer();
@@ -53,6 +58,7 @@ private:
     std::filesystem::path final_path_;
     std::filesystem::path temporary_path_;
     Existing existing_;
+    FileDescriptor lock_;  // declared before fd_, so it is let go last
     FileDescriptor fd_;
     std::string buffer_;
     bool temporary_exists_ = true;

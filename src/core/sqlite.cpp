@@ -2,6 +2,28 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
+#include "core/out_of_space.h"
+
+namespace {
+
+// SQLite says "database or disk is full", or fails a write with the system's
+// ENOSPC or EDQUOT underneath.
+bool disk_is_full(sqlite3* connection, int code) {
+    if ((code & 0xff) == SQLITE_FULL) return true;
+    if ((code & 0xff) != SQLITE_IOERR) return false;
+    int error = sqlite3_system_errno(connection);
+    return error == ENOSPC || error == EDQUOT;
+}
+
+std::unexpected<Failure> failure_of(sqlite3* connection, int code, std::string message) {
+    if (disk_is_full(connection, code)) note_out_of_space("the project");
+    return fail(std::move(message));
+}
+
+}  // namespace
+
 // ---- Statement ----
 
 Statement::Statement(Statement&& other) noexcept
@@ -38,11 +60,13 @@ Result<bool> Statement::step() {
     int code = sqlite3_step(statement_);
     if (code == SQLITE_ROW) return true;
     if (code == SQLITE_DONE) return false;
-    return fail(sqlite3_errmsg(connection_));
+    return failure_of(connection_, code, sqlite3_errmsg(connection_));
 }
 
 Status Statement::reset() {
-    if (sqlite3_reset(statement_) != SQLITE_OK) return fail(sqlite3_errmsg(connection_));
+    if (int code = sqlite3_reset(statement_); code != SQLITE_OK) {
+        return failure_of(connection_, code, sqlite3_errmsg(connection_));
+    }
     return {};
 }
 
@@ -151,7 +175,7 @@ Status Database::execute(std::string_view batch) {
     if (code == SQLITE_OK) return {};
     std::string text = message ? message : sqlite3_errstr(code);
     sqlite3_free(message);
-    return fail(text);
+    return failure_of(connection_, code, std::move(text));
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {

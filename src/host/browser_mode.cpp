@@ -11,8 +11,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "core/text.h"
 #include "host/cli.h"
@@ -140,13 +142,58 @@ void run_command(Server& server, SoupServerMessage* message, PageCall call) {
     });
 }
 
-void handle_call(Server& server, SoupServerMessage* message, GHashTable* query) {
-    if (std::string_view(soup_server_message_get_method(message)) != "POST") {
-        return respond(message, 405, "text/plain", "Calls are POST requests");
-    }
-    auto* token = query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
-    if (!token_matches(token, server.token)) return respond(message, 403, "text/plain", "Forbidden");
+// The largest call body taken: room for the biggest file the page writes (a
+// publication pack with its figures, or a figure as a list of byte values, about
+// four characters a byte) many times over.
+constexpr goffset kCallBodyLimit = 64 * 1024 * 1024;
 
+// What a request may be refused for, judged from its request line and headers
+// alone, before any of its body is read: a foreign Host, a call without the
+// token, and a body that is not announced with a length within the limit (none
+// at all for page files). Chunked bodies are refused, so the body read can never
+// run past its announced length.
+std::optional<std::pair<unsigned, const char*>> refusal(const Server& server, SoupServerMessage* message,
+                                                        const char* path, GHashTable* query) {
+    SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+    if (!host_is_loopback(soup_message_headers_get_one(headers, "Host"), server.port)) {
+        return std::pair{403u, "Forbidden"};
+    }
+    const bool is_call = std::string_view(path) == "/call";
+    std::string_view method = soup_server_message_get_method(message);
+    if (is_call && method != "POST") return std::pair{405u, "Calls are POST requests"};
+    if (!is_call && method != "GET" && method != "HEAD") return std::pair{405u, "Method not allowed"};
+    auto* token = query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr;
+    if (is_call && !token_matches(token, server.token)) return std::pair{403u, "Forbidden"};
+    SoupEncoding encoding = soup_message_headers_get_encoding(headers);
+    if (encoding != SOUP_ENCODING_CONTENT_LENGTH && encoding != SOUP_ENCODING_NONE) {
+        return std::pair{411u, "A request body needs a Content-Length"};
+    }
+    const goffset length = encoding == SOUP_ENCODING_NONE ? 0 : soup_message_headers_get_content_length(headers);
+    if (length > (is_call ? kCallBodyLimit : 0)) return std::pair{413u, "The request is larger than the program accepts"};
+    return std::nullopt;
+}
+
+// Runs once the headers are in. A refused request is answered at once on a
+// connection taken over from the server, which is then closed: none of the
+// body is read, kept or waited for (the server itself would read a body to its
+// end before answering).
+void check_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer data) {
+    const Server& server = *static_cast<const Server*>(data);
+    auto refused = refusal(server, message, path, query);
+    if (!refused) return;
+    auto [status, text] = *refused;
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + soup_status_get_phrase(status) +
+                               "\r\nConnection: close\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(std::string_view(text).size()) + "\r\n\r\n" + text;
+    GIOStream* connection = soup_server_message_steal_connection(message);
+    (void)g_output_stream_write_all(g_io_stream_get_output_stream(connection), answer.data(), answer.size(), nullptr,
+                                    nullptr, nullptr);
+    (void)g_io_stream_close(connection, nullptr, nullptr);
+    g_object_unref(connection);
+}
+
+// Only requests that passed check_request come here, their body complete.
+void handle_call(Server& server, SoupServerMessage* message) {
     GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
@@ -159,13 +206,9 @@ void handle_call(Server& server, SoupServerMessage* message, GHashTable* query) 
     run_command(server, message, std::move(*call));
 }
 
-void handle_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query, gpointer data) {
+void handle_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
     Server& server = *static_cast<Server*>(data);
-    const char* host = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Host");
-    if (!host_is_loopback(host, server.port)) return respond(message, 403, "text/plain", "Forbidden");
-    if (std::string_view(path) == "/call") return handle_call(server, message, query);
-    std::string_view method = soup_server_message_get_method(message);
-    if (method != "GET" && method != "HEAD") return respond(message, 405, "text/plain", "Method not allowed");
+    if (std::string_view(path) == "/call") return handle_call(server, message);
     serve_page_file(message, path);
 }
 
@@ -196,6 +239,7 @@ int run_browser_mode(const BrowserOptions& options) {
     }
 
     SoupServer* soup = soup_server_new(nullptr, nullptr);
+    soup_server_add_early_handler(soup, nullptr, check_request, &server, nullptr);
     soup_server_add_handler(soup, nullptr, handle_request, &server, nullptr);
     GError* error = nullptr;
     if (!soup_server_listen_local(soup, options.port, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {

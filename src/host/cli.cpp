@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 
+#include "core/json_depth.h"
 #include "host/command_table.h"
 #include "host/page_calls.h"
 
@@ -69,6 +70,17 @@ private:
     std::optional<ProgressScope> scope_;
 };
 
+Reply run_batch_line(std::string_view line) {
+    if (nested_too_deeply(line)) return Reply{Reply::Kind::bad_arguments, nullptr, std::string(kTooDeepSentence)};
+    auto request = parse_json(line);
+    if (!request || !request->is_object() || !request->contains("command") || !(*request)["command"].is_string()) {
+        return Reply{Reply::Kind::bad_arguments, nullptr, "each line must be {\"command\":NAME,\"args\":{...}}"};
+    }
+    Json args = request->value("args", Json::object());
+    if (args.is_null()) args = Json::object();
+    return command_table().dispatch((*request)["command"].get<std::string>(), args);
+}
+
 }  // namespace
 
 int run_call(const std::vector<std::string>& args) {
@@ -78,6 +90,10 @@ int run_call(const std::vector<std::string>& args) {
     }
     Json arguments = Json::object();
     if (args.size() > 1) {
+        if (nested_too_deeply(args[1])) {
+            std::cerr << kTooDeepSentence << '\n';
+            return 2;
+        }
         auto parsed = parse_json(args[1]);
         if (!parsed || !parsed->is_object()) {
             std::cerr << "the arguments must be one JSON object\n";
@@ -101,16 +117,7 @@ int run_batch(std::istream& in, std::ostream& out) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        auto request = parse_json(line);
-        Reply reply;
-        if (!request || !request->is_object() || !request->contains("command") || !(*request)["command"].is_string()) {
-            reply = Reply{Reply::Kind::bad_arguments, nullptr, "each line must be {\"command\":NAME,\"args\":{...}}"};
-        } else {
-            Json args = request->value("args", Json::object());
-            if (args.is_null()) args = Json::object();
-            reply = command_table().dispatch((*request)["command"].get<std::string>(), args);
-        }
-        out << dump_json(reply_line(reply)) << '\n';
+        out << dump_json(reply_line(run_batch_line(line))) << '\n';
         out.flush();
     }
     return 0;

@@ -27,12 +27,14 @@ void add_project_commands(CommandTable& table) {
     table.add("write_text_file", [](Arguments& a) {
         auto path = a.text("path");
         auto contents = a.text("contents");
-        return a.run([&] { return write_text_file(path, contents); });
+        auto replace_confirmed = a.optional_boolean("replaceConfirmed").value_or(false);
+        return a.run([&] { return write_text_file(path, contents, replace_confirmed); });
     });
     table.add("write_binary_file", [](Arguments& a) {
         auto path = a.text("path");
         auto bytes = a.byte_list("bytes");
-        return a.run([&] { return write_binary_file(path, bytes); });
+        auto replace_confirmed = a.optional_boolean("replaceConfirmed").value_or(false);
+        return a.run([&] { return write_binary_file(path, bytes, replace_confirmed); });
     });
     table.add("list_papers", [](Arguments& a) {
         auto project_path = a.text("projectPath");

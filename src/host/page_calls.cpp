@@ -4,9 +4,11 @@
 
 #include <memory>
 
+#include "core/json_depth.h"
 #include "host/command_table.h"
 
 Result<PageCall> decode_page_call(std::string_view text) {
+    if (nested_too_deeply(text)) return fail(std::string(kTooDeepSentence));
     auto request = parse_json(text);
     if (!request || !request->is_object() || !request->contains("command") || !(*request)["command"].is_string()) {
         return fail("each call must be {\"command\":NAME,\"args\":{...}}");

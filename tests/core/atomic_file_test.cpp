@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/kill_point_child.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +72,6 @@ TEST(AtomicFile, NothingAppearsUntilMovedIntoPlace) {
 TEST(AtomicFile, TwoWritersOfOneFileNeverTouchEachOthersBytes) {
     TempDir folder;
     const fs::path target = folder.path() / "list.json";
-    write_bytes(folder.path() / "list.json.tmp-leftover", "an interrupted write's file");
     auto first = AtomicFile::create(target, folder.path() / "list.json.tmp", AtomicFile::Existing::replace);
     auto second = AtomicFile::create(target, folder.path() / "list.json.tmp", AtomicFile::Existing::replace);
     ASSERT_TRUE(first && second);
@@ -84,5 +84,34 @@ TEST(AtomicFile, TwoWritersOfOneFileNeverTouchEachOthersBytes) {
     ASSERT_TRUE(first->finish());
     ASSERT_TRUE(first->move_into_place());
     EXPECT_EQ(read_bytes(target), "first");
-    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"list.json", "list.json.tmp-leftover"}));
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"list.json"}));
+}
+
+// A killed writer leaves its temporary file; the next writer of the same file
+// removes it, but never the file of a writer still at work, nor files that
+// only look alike.
+TEST(AtomicFile, NextWriterRemovesOnlyTheLeftoversOfKilledWriters) {
+    TempDir folder;
+    const fs::path target = folder.path() / "out.csv";
+    const fs::path prefix = folder.path() / "out.csv.creating";
+    for (const char* point : {"file-flushed:1", "file-before-rename"}) {
+        EXPECT_TRUE(dies_at_kill_point(point, [&] { (void)write_all(target, AtomicFile::Existing::refuse, std::string(200000, 'x')); }))
+            << point << " was not reached";
+    }
+    // The second killed writer removed the first one's file.
+    ASSERT_EQ(names_in(folder.path()).size(), 1u);
+    write_bytes(folder.path() / "out.csv.creating", "not a temporary file");
+    write_bytes(folder.path() / "other.csv.creating-ABCDEF", "another file's");
+
+    auto live = AtomicFile::create(target, prefix, AtomicFile::Existing::refuse);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"other.csv.creating-ABCDEF", "out.csv.creating",
+                                                                 live->temporary_path().filename().string()}));
+    ASSERT_TRUE(live->write("live"));
+    auto next = AtomicFile::create(target, prefix, AtomicFile::Existing::refuse);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(fs::exists(live->temporary_path())) << "a live writer's file is never taken";
+    ASSERT_TRUE(live->finish());
+    ASSERT_TRUE(live->move_into_place());
+    EXPECT_EQ(read_bytes(target), "live");
 }

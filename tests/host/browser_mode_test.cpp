@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,8 @@ public:
         for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
     }
+
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -161,6 +164,15 @@ public:
         return parse_json(answer.body).value_or(nullptr);
     }
 
+    // The program's resident memory in bytes, from /proc.
+    size_t resident_bytes() const {
+        std::ifstream status("/proc/" + std::to_string(program_.pid()) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmRSS:")) return std::stoull(line.substr(6)) * 1024;
+        }
+        return 0;
+    }
+
     uint16_t port = 0;
     std::string token;
 
@@ -184,6 +196,40 @@ std::string expected_content_type(std::string_view path) {
     };
     auto found = kTypes.find(std::filesystem::path(path).extension().string());
     return found == kTypes.end() ? "no type is known for this kind of file" : found->second;
+}
+
+// Sends `head` and then streams body bytes until the server answers (or
+// `body_limit` bytes went out), and gives the answer's status line.
+std::string refusal_of_streamed_body(uint16_t port, const std::string& head, size_t body_limit) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return "no connection";
+    }
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    const std::string block(1 << 20, '[');
+    size_t sent = 0;
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{fd, static_cast<short>(POLLIN | (sent < body_limit ? POLLOUT : 0)), 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        if (ready.revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[4096];
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) answer.append(buffer, n);
+            if (n <= 0 || answer.find("\r\n") != std::string::npos) break;
+            continue;
+        }
+        ssize_t n = send(fd, block.data(), std::min(block.size(), body_limit - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent += static_cast<size_t>(n);
+    }
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
 }
 
 Json set_level(int level) { return Json{{"command", "set_title_matching"}, {"args", {{"level", level}}}}; }
@@ -279,4 +325,48 @@ TEST(BrowserMode, TakenPortFailsToStart) {
     auto [code, error] = second.finish();
     EXPECT_NE(code, 0);
     EXPECT_TRUE(error.starts_with("Vantrel Studio failed to start\n")) << error;
+}
+
+// Requests are judged by their request line and headers before their body is
+// read: a call without the token, with an announced body over the limit, or
+// with a body of no announced length is refused at once, while the client is
+// still sending, and none of the body is kept.
+TEST(BrowserMode, RefusedCallsAreAnsweredBeforeTheirBodyIsRead) {
+    Served served;
+    ASSERT_NE(served.port, 0) << "no address line";
+    const size_t resident_before = served.resident_bytes();
+    const std::string host = "Host: " + served.host() + "\r\n";
+    const std::string with_token = "POST /call?token=" + served.token + " HTTP/1.1\r\n";
+    struct Case {
+        std::string head;
+        const char* status_line;  // its start
+    };
+    const Case cases[] = {
+        {"POST /call HTTP/1.1\r\n" + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 403"},
+        {"POST /call HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n", "HTTP/1.1 403"},
+        {"POST /call?token=" + served.token + " HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 3000000000\r\n\r\n",
+         "HTTP/1.1 403"},
+        {with_token + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 413"},
+        {with_token + host + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n", "HTTP/1.1 411"},
+        {"GET / HTTP/1.1\r\n" + host + "Content-Length: 3000000000\r\n\r\n", "HTTP/1.1 413"},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(refusal_of_streamed_body(served.port, c.head, size_t(512) << 20).substr(0, 12), c.status_line) << c.head;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.head;
+    }
+    EXPECT_LT(served.resident_bytes(), resident_before + (size_t(64) << 20));
+    EXPECT_EQ(served.call("get_title_matching"), (Json{{"ok", 1}}));
+}
+
+// A call nested 100,000 deep once ended the program.
+TEST(BrowserMode, DeeplyNestedCallsAreAnsweredWithASentence) {
+    Served served;
+    ASSERT_NE(served.port, 0) << "no address line";
+    const std::string body = "{\"command\":\"get_title_matching\",\"args\":" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}";
+    HttpAnswer answer = http(served.port, "POST", "/call?token=" + served.token, served.host(), body);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, R"({"error":"The request nests its values too deeply to be read."})");
+    EXPECT_EQ(served.call("get_title_matching"), (Json{{"ok", 1}}));
 }

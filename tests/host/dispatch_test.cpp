@@ -4,10 +4,14 @@
 #include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <new>
 #include <sstream>
+#include <system_error>
 
 #include "commands/import/matching.h"
 #include "host/cli.h"
+#include "core/json.h"
+#include "core/json_depth.h"
 #include "host/command_table.h"
 #include "support/scoped_state.h"
 
@@ -145,4 +149,54 @@ TEST(Dispatch, CliDoorsAndExitCodes) {
     EXPECT_EQ(batch("{\"command\":\"open_Project\"}\nnot json\n"),
               "{\"error\":\"unknown command `open_Project`\"}\n"
               "{\"error\":\"each line must be {\\\"command\\\":NAME,\\\"args\\\":{...}}\"}\n");
+}
+
+// Arrays nested 100,000 deep (200 KB of brackets) once ended the program; they
+// are answered with a sentence and the next line is still served. Nesting as
+// deep as the limit is read as usual.
+TEST(Dispatch, DeeplyNestedJsonIsAnsweredWithASentence) {
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string too_deep = "{\"error\":\"The request nests its values too deeply to be read.\"}\n";
+
+    char input_template[] = "/tmp/vantrel-deep-XXXXXX";
+    close(mkstemp(input_template));
+    std::ofstream(input_template) << "{\"command\":\"get_title_matching\",\"args\":" << nested(100000) << "}\n"
+                                  << nested(100000) << "\n"
+                                  << "{\"command\":\"get_title_matching\",\"args\":{\"x\":" << nested(254) << "}}\n";
+    auto run = run_program(std::string("batch < ") + input_template);
+    std::remove(input_template);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, too_deep + too_deep + "{\"ok\":1}\n");
+
+    auto call = run_program("call get_title_matching '{\"x\":" + nested(50000) + "}'");
+    EXPECT_EQ(call.code, 2);
+    EXPECT_EQ(call.err, "The request nests its values too deeply to be read.\n");
+
+    EXPECT_TRUE(parse_json(nested(kJsonDepthLimit)));
+    EXPECT_FALSE(parse_json(nested(kJsonDepthLimit + 1)));
+    EXPECT_TRUE(parse_json("[\"" + std::string(1000, '[') + "\"]")) << "brackets inside text do not nest";
+}
+
+// A command that throws (memory, threads, the JSON library) still answers its
+// call with one sentence, and the table goes on answering.
+TEST(Dispatch, ThrowingCommandsAnswerWithASentence) {
+    CommandTable table;
+    table.add("memory", [](Arguments&) -> Reply { throw std::bad_alloc(); });
+    table.add("thread", [](Arguments&) -> Reply {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread");
+    });
+    table.add("json", [](Arguments&) -> Reply { return Reply{Reply::Kind::ok, Json(Json::array()).at("key"), {}}; });
+    table.add("fine", [](Arguments& a) { return a.run([]() -> Result<int> { return 7; }); });
+    struct Case {
+        const char* command;
+        const char* sentence;
+    };
+    for (auto [command, sentence] : {Case{"memory", "There was not enough memory to finish this task."},
+                                     Case{"thread", "Vantrel could not finish this task."},
+                                     Case{"json", "Vantrel could not finish this task."}}) {
+        Reply reply = table.dispatch(command, Json::object());
+        EXPECT_EQ(reply.kind, Reply::Kind::failure) << command;
+        EXPECT_EQ(reply.message, sentence) << command;
+    }
+    EXPECT_EQ(table.dispatch("fine", Json::object()).value, 7);
 }

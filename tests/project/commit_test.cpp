@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,9 @@
 #include "commands/project/open.h"
 #include "commands/schema/migrations.h"
 #include "core/digest.h"
+#include "core/file_descriptor.h"
 #include "host/command_table.h"
+#include "support/kill_point_child.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
@@ -159,9 +163,24 @@ TEST(Commit, OpenProjectRefusesDamagedProjectsAndChangesNothing) {
     EXPECT_EQ(open_project(project.string()).error().sentence, "This project is incomplete or some required files are missing.");
 }
 
-// A commit killed at any moment leaves at the destination either nothing or a
-// project that opens (a kill after the final rename), and no complete-looking
-// project anywhere else.
+namespace {
+
+// The temporary project folders in `folder`.
+std::vector<std::filesystem::path> creating_folders(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().find(".creating-") != std::string::npos) found.push_back(entry.path());
+    }
+    return found;
+}
+
+}  // namespace
+
+// A commit killed inside its writing (among the rows, between its statements,
+// just before the final rename) leaves nothing at the destination. What it
+// leaves behind is a temporary folder that no one can open as a project, which
+// the next commit to the same name removes; a temporary folder a live writer
+// holds is never taken.
 TEST(Commit, KilledCommitLeavesNoProject) {
     TempDir dir;
     std::string csv = "Title,Authors,Year,Abstract\n";
@@ -170,42 +189,29 @@ TEST(Commit, KilledCommitLeavesNoProject) {
                std::to_string(1990 + i % 30) + "," + std::string(300, 'a' + i % 26) + "\n";
     }
     auto source = dir.write("big.csv", csv);
+    auto project = dir.path() / "killed.vantrel";
+    auto commit = [&] { return commit_files(project.string(), {source.string()}, ColumnMapping{}); };
 
-    auto run_commit = [&](const std::filesystem::path& project) {
-        pid_t child = fork();
-        if (child == 0) {
-            auto result = commit_files(project.string(), {source.string()}, ColumnMapping{});
-            _exit(result ? 0 : 1);
-        }
-        return child;
-    };
-    // How long an undisturbed commit takes, to spread the kills over it.
-    auto start = std::chrono::steady_clock::now();
-    int status = wait_for_child(run_commit(dir.path() / "timing.vantrel"));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto duration = std::chrono::steady_clock::now() - start;
+    for (const char* point : {"commit-row:1", "commit-row:10000", "commit-row:20000", "commit-before-indexes",
+                              "project-before-rename"}) {
+        ASSERT_TRUE(dies_at_kill_point(point, [&] { (void)commit(); })) << point << " was not reached";
+        EXPECT_FALSE(std::filesystem::exists(project)) << point;
+        auto leftovers = creating_folders(dir.path());
+        ASSERT_EQ(leftovers.size(), 1u) << point << ": the leftover of the kill before is removed";
+        EXPECT_FALSE(open_project(leftovers[0].string())) << point;
+    }
 
-    for (int k = 0; k < 30; ++k) {
-        auto project = dir.path() / ("killed-" + std::to_string(k) + ".vantrel");
-        pid_t child = run_commit(project);
-        std::this_thread::sleep_for(duration * (k + 0.5) / 30);
-        kill(child, SIGKILL);
-        status = wait_for_child(child);
-        if (WIFEXITED(status)) {
-            EXPECT_TRUE(open_project(project.string())) << "a commit that finished must give a whole project";
-            continue;
-        }
-        if (std::filesystem::exists(project)) {
-            EXPECT_TRUE(open_project(project.string())) << "killed commit " << k << " left a project that does not open";
-        }
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        std::string name = entry.path().filename();
-        // Leftovers are temporary folders, which no one can open as a project.
-        if (name.find(".creating-") != std::string::npos) {
-            EXPECT_FALSE(open_project(entry.path().string())) << name;
-        }
-    }
+    // A folder that a live commit holds locked stays.
+    auto live = dir.path() / "killed.vantrel.creating-live";
+    std::filesystem::create_directory(live);
+    FileDescriptor held(::open(live.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_EQ(flock(held.get(), LOCK_EX | LOCK_NB), 0);
+
+    auto summary = commit();
+    ASSERT_TRUE(summary) << summary.error().sentence;
+    EXPECT_EQ(summary->record_count, 20000u);
+    EXPECT_TRUE(open_project(project.string()));
+    EXPECT_EQ(creating_folders(dir.path()), std::vector<std::filesystem::path>{live});
 }
 
 TEST(Commit, OpenProjectRebuildsTheOverview) {

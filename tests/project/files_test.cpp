@@ -18,12 +18,16 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 }  // namespace
 
-TEST(Files, TextFileStartsWithAByteOrderMarkAndReplacesAnOlderFile) {
+TEST(Files, TextFileStartsWithAByteOrderMarkAndReplacesAnOlderFileOnlyWhenConfirmed) {
     TempDir folder;
     auto path = (folder.path() / "table.csv").string();
     write_bytes(path, "an older and longer file");
 
-    Reply reply = call("write_text_file", {{"path", path}, {"contents", "abc"}});
+    Reply refused = call("write_text_file", {{"path", path}, {"contents", "abc"}});
+    EXPECT_EQ(refused.message, "A file with this name already exists; choose another name.");
+    EXPECT_EQ(read_bytes(path), "an older and longer file");
+
+    Reply reply = call("write_text_file", {{"path", path}, {"contents", "abc"}, {"replaceConfirmed", true}});
     EXPECT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
     EXPECT_TRUE(reply.value.is_null());
     EXPECT_EQ(read_bytes(path), "\xEF\xBB\xBF" "abc");
@@ -40,14 +44,44 @@ TEST(Files, BinaryFileHoldsExactlyTheBytes) {
     EXPECT_EQ(call("write_binary_file", {{"path", path}, {"bytes", {256}}}).kind, Reply::Kind::bad_arguments);
 }
 
-TEST(Files, LinkAtTheChosenNameIsWrittenThrough) {
+// Neither a link at the chosen name nor a project's own files are ever written,
+// whether or not replacing was confirmed.
+TEST(Files, LinksAndProjectFoldersAreNeverWritten) {
     TempDir folder;
     write_bytes(folder.path() / "target.txt", "old");
     fs::create_symlink(folder.path() / "target.txt", folder.path() / "link.txt");
-    EXPECT_EQ(call("write_text_file", {{"path", (folder.path() / "link.txt").string()}, {"contents", "new"}}).kind,
-              Reply::Kind::ok);
-    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.txt"));
-    EXPECT_EQ(read_bytes(folder.path() / "target.txt"), "\xEF\xBB\xBF" "new");
+    fs::create_symlink(folder.path() / "nowhere.txt", folder.path() / "dangling.txt");
+    fs::create_directories(folder.path() / "victim.vantrel" / "figures");
+    write_bytes(folder.path() / "victim.vantrel" / "dataset.db", "database");
+    fs::create_directory_symlink(folder.path() / "victim.vantrel", folder.path() / "plain folder");
+    fs::create_directory(folder.path() / "Draft.VANTREL.creating-1234");
+    struct Case {
+        fs::path path;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {folder.path() / "link.txt", "A link cannot be saved over; choose another name."},
+        {folder.path() / "dangling.txt", "A link cannot be saved over; choose another name."},
+        {folder.path() / "victim.vantrel" / "dataset.db", "Files cannot be saved inside a Vantrel project folder."},
+        {folder.path() / "victim.vantrel" / "figures" / "new.png", "Files cannot be saved inside a Vantrel project folder."},
+        {folder.path() / "plain folder" / "dataset.db", "Files cannot be saved inside a Vantrel project folder."},
+        {folder.path() / "Draft.VANTREL.creating-1234" / "x.csv", "Files cannot be saved inside a Vantrel project folder."},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"write_text_file", "write_binary_file"}) {
+            Json args = {{"path", c.path.string()}, {"replaceConfirmed", true}};
+            if (std::string_view(command) == "write_text_file") args["contents"] = "oops";
+            else args["bytes"] = Json::array({111, 111, 112, 115});
+            Reply reply = call(command, args);
+            EXPECT_EQ(reply.kind, Reply::Kind::failure) << command << " " << c.path;
+            EXPECT_EQ(reply.message, c.sentence) << command << " " << c.path;
+        }
+    }
+    EXPECT_EQ(read_bytes(folder.path() / "target.txt"), "old");
+    EXPECT_FALSE(fs::exists(folder.path() / "nowhere.txt"));
+    EXPECT_EQ(read_bytes(folder.path() / "victim.vantrel" / "dataset.db"), "database");
+    EXPECT_TRUE(fs::is_empty(folder.path() / "victim.vantrel" / "figures"));
+    EXPECT_TRUE(fs::is_empty(folder.path() / "Draft.VANTREL.creating-1234"));
 }
 
 TEST(Files, UnwritablePlacesFailWithTheirSentence) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/command_table.h"
+#include "support/kill_point_child.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
@@ -229,9 +230,8 @@ TEST_F(RecentProjects, WritersInTwoProcessesKeepEveryEntry) {
     EXPECT_EQ(ok("list_recent_projects").size(), static_cast<size_t>(kProjects));
 }
 
-// A writer killed at any moment leaves either the old list or the new one.
+// A writer killed while it writes leaves the old list.
 TEST_F(RecentProjects, WriterKilledMidWayLeavesACompleteRegistry) {
-    // A long list makes each write take long enough to be interrupted.
     Json list = Json::array();
     for (int i = 0; i < 4000; ++i) {
         list.push_back({{"projectId", "id-" + std::to_string(i)},
@@ -244,27 +244,18 @@ TEST_F(RecentProjects, WriterKilledMidWayLeavesACompleteRegistry) {
     write_bytes(registry(), list.dump(2));
     fs::path project = make_project("Busy.vantrel", R"({"projectId":"id-busy"})");
 
-    // Each kill waits until a write is under way (its temporary file exists),
-    // then lets it run a little further.
-    for (int extra_us : {0, 200, 1000, 3000, 10000, 30000}) {
-        for (const std::string& leftover : data_files("recent-projects.json.tmp-")) fs::remove(folder.path() / "data" / leftover);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (;;) command_table().dispatch("register_recent_project", {{"projectPath", project.string()}});
-        }
-        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool writing = false;
-        while (!(writing = !data_files("recent-projects.json.tmp-").empty()) && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(extra_us));
-        kill(child, SIGKILL);
-        wait_for_child(child);
-        ASSERT_TRUE(writing) << "no write of the list began within 20 s";
+    // Killed with the new list written but not yet synced, and with all of it
+    // on disk just before the rename; each next writer removes the leftover before.
+    for (const char* point : {"file-flushed:1", "file-before-rename"}) {
+        EXPECT_TRUE(dies_at_kill_point(point, [&] {
+            command_table().dispatch("register_recent_project", {{"projectPath", project.string()}});
+        })) << point << " was not reached";
+        EXPECT_EQ(data_files("recent-projects.json.tmp-").size(), 1u) << point;
 
         Json after = ok("list_recent_projects");
-        ASSERT_TRUE(after.size() == 4000 || after.size() == 4001) << after.size();
+        ASSERT_EQ(after.size(), 4000u) << point;
         EXPECT_EQ(after.back()["projectId"], "id-3999");
     }
+    EXPECT_EQ(ok("register_recent_project", {{"projectPath", project.string()}}).size(), 4001u);
+    EXPECT_TRUE(data_files("recent-projects.json.tmp-").empty());
 }

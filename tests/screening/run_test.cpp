@@ -11,6 +11,7 @@
 #include "commands/screening/run.h"
 #include "host/cli.h"
 #include "screening/screening_project.h"
+#include "support/kill_point_child.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
@@ -279,11 +280,13 @@ TEST(ScreeningRun, FailuresLeaveNoRun) {
               (std::vector<std::vector<std::string>>{{"0", "0"}}));
 }
 
-// Killed at any moment, a run is either absent or complete with every decision.
+// Killed inside its transaction (after its first decision, half way, between
+// the decisions and the totals, just before the commit), a run leaves nothing;
+// the project then takes a complete run.
 TEST(ScreeningRun, KilledRunLeavesNoPartialRun) {
     TempDir dir;
     std::vector<TestPaper> papers;
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         papers.push_back(TestPaper{.title = "Paper " + std::to_string(i),
                                    .source_title = "Journal " + std::to_string(i % 700),
                                    .issn = i % 3 ? std::optional<std::string>() : "0001-4826",
@@ -296,32 +299,18 @@ TEST(ScreeningRun, KilledRunLeavesNoPartialRun) {
     rule.year_from = 2000;
     (void)ranking_index();  // built once here, inherited by every child
 
-    auto run_screening = [&] {
-        pid_t child = fork();
-        if (child == 0) _exit(apply_quality_screening(project, "killed", rule) ? 0 : 1);
-        return child;
-    };
-    auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    waitpid(run_screening(), &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto duration = std::chrono::steady_clock::now() - start;
-
-    for (int k = 0; k < 20; ++k) {
-        pid_t child = run_screening();
-        std::this_thread::sleep_for(duration * (k + 0.5) / 20);
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+    for (const char* point : {"screening-decision:1", "screening-decision:10000", "screening-before-totals",
+                              "screening-before-commit"}) {
+        EXPECT_TRUE(dies_at_kill_point(point, [&] { (void)apply_quality_screening(project, "killed", rule); }))
+            << point << " was not reached";
+        EXPECT_EQ(database_rows(db, "SELECT (SELECT COUNT(*) FROM screening_rules), (SELECT COUNT(*) FROM paper_screening)"),
+                  (std::vector<std::vector<std::string>>{{"0", "0"}}))
+            << point;
     }
-    // The project still takes a run afterwards (which also recovers what the kills left).
-    EXPECT_TRUE(apply_quality_screening(project, "after", rule));
-    // Each stored run holds one decision per paper and counts that add up; no decision lacks its run.
-    auto runs = database_rows(db, "SELECT r.included_count + r.excluded_count, COUNT(ps.paper_id) FROM screening_rules r "
-                               "LEFT JOIN paper_screening ps ON ps.rule_id = r.id GROUP BY r.id");
-    ASSERT_GE(runs.size(), 2u);
-    for (const auto& run : runs) EXPECT_EQ(run, (std::vector<std::string>{"60000", "60000"}));
-    EXPECT_EQ(database_rows(db, "SELECT COUNT(*) FROM paper_screening WHERE rule_id NOT IN (SELECT id FROM screening_rules)"),
-              (std::vector<std::vector<std::string>>{{"0"}}));
+    ASSERT_TRUE(apply_quality_screening(project, "after", rule));
+    EXPECT_EQ(database_rows(db, "SELECT r.label, r.included_count + r.excluded_count, COUNT(ps.paper_id) "
+                                "FROM screening_rules r LEFT JOIN paper_screening ps ON ps.rule_id = r.id GROUP BY r.id"),
+              (std::vector<std::vector<std::string>>{{"after", "20000", "20000"}}));
 }
 
 // Real exports, end to end through batch lines as a script would drive them.

@@ -1,13 +1,13 @@
 // Saves a drawn figure as a PNG file through the save dialog and the core's
 // binary file writer.
 
-import { call, saveDialog } from '../client';
+import { call, chooseSaveFile } from '../client';
 import { figurePngBytes } from './png';
 
 /** Asks where to save and writes the file; false when the user cancelled. Rejects when drawing or writing fails. */
 export async function saveFigureAsPng(svg: SVGSVGElement, proposedName: string): Promise<boolean> {
-  const path = await saveDialog({ defaultPath: proposedName, filters: [{ name: 'PNG image', extensions: ['png'] }] });
-  if (path === null) return false;
-  await call('write_binary_file', { path, bytes: await figurePngBytes(svg) });
+  const choice = await chooseSaveFile({ defaultPath: proposedName, filters: [{ name: 'PNG image', extensions: ['png'] }] });
+  if (choice === null) return false;
+  await call('write_binary_file', { ...choice, bytes: await figurePngBytes(svg) });
   return true;
 }

@@ -4,7 +4,7 @@
 
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { call, failureSentence, saveDialog } from '../client';
+import { call, chooseSaveFile, failureSentence } from '../client';
 import { copyText } from '../clipboard';
 import { BarChart, type Bar } from '../figures/bar-chart';
 import { LineChart } from '../figures/line-chart';
@@ -148,13 +148,13 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
 
   async function saveTable(id: TableId) {
     setFailure(null);
-    const path = await saveDialog({
+    const choice = await chooseSaveFile({
       defaultPath: `${project.projectName}-${TABLE_FILES[id]}.csv`,
       filters: [{ name: 'CSV', extensions: ['csv'] }],
     });
-    if (!path) return;
+    if (!choice) return;
     try {
-      await call('write_text_file', { path, contents: csvText(summaryTable(id, summary)) });
+      await call('write_text_file', { ...choice, contents: csvText(summaryTable(id, summary)) });
     } catch (reason) {
       setFailure({ control: id, sentence: failureSentence(reason, SAVE_FAILED) });
     }
@@ -164,14 +164,14 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
     setFailure(null);
     const drawn = figure(id);
     if (!drawn) return;
-    const path = await saveDialog({
+    const choice = await chooseSaveFile({
       defaultPath: `${project.projectName}-${FIGURE_FILES[id]}.png`,
       filters: [{ name: 'PNG image', extensions: ['png'] }],
     });
-    if (!path) return;
+    if (!choice) return;
     try {
       const bytes = dataAddressBytes(await figurePngAddress(drawn));
-      await call('write_binary_file', { path, bytes });
+      await call('write_binary_file', { ...choice, bytes });
     } catch (reason) {
       setFailure({ control: `figure-${id}`, sentence: failureSentence(reason, 'The image could not be saved there.') });
     }
@@ -179,11 +179,11 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
 
   async function savePack() {
     setFailure(null);
-    const path = await saveDialog({
+    const choice = await chooseSaveFile({
       defaultPath: `${project.projectName}-publication-pack.docx`,
       filters: [{ name: 'Word document', extensions: ['docx'] }],
     });
-    if (!path) return;
+    if (!choice) return;
     setPacking(true);
     try {
       const image = async (id: FigureId): Promise<PackImage | null> => {
@@ -206,7 +206,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         titleMatching,
         figures: { years, abdc, journals },
       });
-      await call('write_binary_file', { path, bytes: Array.from(bytes) });
+      await call('write_binary_file', { ...choice, bytes: Array.from(bytes) });
       showFlash('pack', PACK_FLASH_MS);
     } catch (reason) {
       setFailure({ control: 'pack', sentence: failureSentence(reason, SAVE_FAILED) });

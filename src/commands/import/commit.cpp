@@ -12,6 +12,7 @@
 #include "core/digest.h"
 #include "core/file_descriptor.h"
 #include "core/ids.h"
+#include "core/kill_point.h"
 #include "core/progress.h"
 
 namespace {
@@ -103,6 +104,7 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
         }
         if (!inserted) return fail(entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.");
         ++entry.record_count;
+        kill_point("commit-row");
         return {};
     }));
 
@@ -160,6 +162,7 @@ Result<WrittenSources> write_sources(Database& database, const std::vector<std::
         combined.update(entry.sha256);
         written.sources.push_back(std::move(entry));
     }
+    kill_point("commit-before-indexes");
     TRY_VOID(make_indexes(database, indexes));
     written.possible_duplicates = TRY(refresh_possible_duplicates(database, imported_at));
     TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));

@@ -1,5 +1,6 @@
 #include "commands/project/create.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -11,7 +12,10 @@
 #include "core/clock.h"
 #include "core/file_descriptor.h"
 #include "core/ids.h"
+#include "core/kill_point.h"
+#include "core/out_of_space.h"
 #include "core/text.h"
+#include "core/writer_lock.h"
 
 namespace {
 
@@ -48,6 +52,7 @@ Status write_file_at(const std::filesystem::path& path, std::string_view bytes) 
     ok = (std::fflush(file) == 0) && ok;
     ok = (::fsync(fileno(file)) == 0) && ok;
     ok = (std::fclose(file) == 0) && ok;
+    if (!ok && errno_is_out_of_space()) note_out_of_space("the project");
     if (!ok) return fail("Project metadata could not be saved.");
     return {};
 }
@@ -75,9 +80,12 @@ struct TemporaryFolder {
 Status make_project_folders(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder / "cache", ec);
+    if (ec == std::errc::no_space_on_device) note_out_of_space("the project");
     if (ec) return fail("The project folder could not be created at that location.");
     for (const char* name : {"exports", "logs"}) {
-        if (::mkdir((folder / name).c_str(), 0777) != 0) return fail("The project folder could not be created at that location.");
+        if (::mkdir((folder / name).c_str(), 0777) == 0) continue;
+        if (errno_is_out_of_space()) note_out_of_space("the project");
+        return fail("The project folder could not be created at that location.");
     }
     return {};
 }
@@ -139,8 +147,11 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
     const std::string project_id = new_uuid_v4();
     std::filesystem::path temporary_path = project_path;
     temporary_path.replace_extension("vantrel.creating-" + project_id);
+    remove_abandoned_temporaries(project_path.parent_path(), project_path.filename().string() + ".creating-");
     TRY_VOID(make_project_folders(temporary_path));
     TemporaryFolder temporary{temporary_path};
+    FileDescriptor writer_lock =
+        TRY(with_sentence(lock_new_temporary(temporary_path), "The project could not be prepared at that location."));
 
     int64_t schema_version = 0;
     WrittenSources written;
@@ -166,6 +177,7 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
     std::string metadata = TRY(metadata_text(project_id, name, created_at, schema_version, written.sources));
     TRY_VOID(write_file_at(temporary_path / "metadata.json", metadata));
     TRY_VOID(write_file_at(temporary_path / "settings.json", kSettingsJson));
+    kill_point("project-before-rename");
     TRY_VOID(activate(temporary_path, project_path));
     temporary.keep = true;
 

@@ -1,20 +1,52 @@
 // The dataset as one spreadsheet: the CSV's columns on one sheet, numbers as
 // numbers, the header row frozen and filters on every column.
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <charconv>
+#include <filesystem>
 #include <memory>
 
 #include "commands/project/export_file.h"
 #include "commands/project/exports.h"
+#include "core/file_descriptor.h"
+#include "core/out_of_space.h"
 
 namespace {
 
 // The longest text a cell holds.
 constexpr size_t kCellTextLimit = 32767;
 
+// The library prints its own lines about failed file operations on stderr;
+// the export answers with its sentence instead, so they are sent nowhere while
+// it opens and closes the workbook (the only calls that touch files).
+class QuietLibraryMessages {
+public:
+    QuietLibraryMessages() : saved_(::dup(STDERR_FILENO)) {
+        FileDescriptor nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        if (saved_ && nowhere) ::dup2(nowhere.get(), STDERR_FILENO);
+    }
+    ~QuietLibraryMessages() {
+        if (saved_) ::dup2(saved_.get(), STDERR_FILENO);
+    }
+    QuietLibraryMessages(const QuietLibraryMessages&) = delete;
+    QuietLibraryMessages& operator=(const QuietLibraryMessages&) = delete;
+
+private:
+    FileDescriptor saved_;
+};
+
+// Closing writes the file; whether it failed for want of space, errno tells.
+lxw_error close_workbook(lxw_workbook* workbook) {
+    QuietLibraryMessages quiet;
+    errno = 0;
+    return workbook_close(workbook);
+}
+
 struct WorkbookCloser {
-    void operator()(lxw_workbook* workbook) const { workbook_close(workbook); }
+    void operator()(lxw_workbook* workbook) const { close_workbook(workbook); }
 };
 using Workbook = std::unique_ptr<lxw_workbook, WorkbookCloser>;
 
@@ -98,7 +130,10 @@ Result<ExportSummary> export_dataset_xlsx(const std::string& project_path, const
     AtomicFile file = TRY(create_export_file(destination_path, "xlsx"));
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;  // each row goes to disk once the next begins
-    Workbook workbook(workbook_new_opt(file.temporary_path().c_str(), &options));
+    Workbook workbook([&] {
+        QuietLibraryMessages quiet;
+        return workbook_new_opt(file.temporary_path().c_str(), &options);
+    }());
     lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook.get(), "Dataset") : nullptr;
     if (!sheet) return fail("The export file could not be created at that location.");
     TRY_VOID(write_header(workbook.get(), sheet, headers));
@@ -113,7 +148,10 @@ Result<ExportSummary> export_dataset_xlsx(const std::string& project_path, const
         ++summary.record_count;
     }
     worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(summary.record_count), static_cast<lxw_col_t>(headers.size() - 1));
-    if (workbook_close(workbook.release()) != LXW_NO_ERROR) return fail("A project record could not be exported.");
+    if (close_workbook(workbook.release()) != LXW_NO_ERROR) {
+        if (errno_is_out_of_space()) note_out_of_space(std::filesystem::path(destination_path).filename().string());
+        return fail("A project record could not be exported.");
+    }
     TRY_VOID(finish_export_file(file));
     return summary;
 }

@@ -6,6 +6,7 @@
 #include "commands/project/database.h"
 #include "core/clock.h"
 #include "core/ids.h"
+#include "core/kill_point.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 
@@ -200,6 +201,7 @@ Result<Tally> write_decisions(Database& database, const QualityRule& rule, const
                                               decision->reason, decision->qualifying_list, decision->qualifying_grade,
                                               decision->match_method, decided_at),
                                "A screening decision could not be saved."));
+        kill_point("screening-decision");
     }
 }
 
@@ -253,11 +255,13 @@ Result<ScreeningSummary> apply_quality_screening(const std::string& project_path
                                "The screening rule could not be saved."));
     }
     const Tally tally = TRY(write_decisions(database, rule, verdicts, summary.rule_id, summary.created_at));
+    kill_point("screening-before-totals");
     {
         Statement update = TRY(with_sentence(database.prepare(kUpdateCounts), "The screening totals could not be saved."));
         TRY_VOID(with_sentence(update.execute(tally.included, tally.excluded, summary.rule_id),
                                "The screening totals could not be saved."));
     }
+    kill_point("screening-before-commit");
     TRY_VOID(with_sentence(transaction.commit(), "The screening run could not be saved safely."));
 
     summary.included = tally.included;

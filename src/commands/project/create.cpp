@@ -1,5 +1,6 @@
 #include "commands/project/create.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
@@ -85,7 +86,9 @@ Status make_project_folders(const std::filesystem::path& folder) {
 // Renames the folder into place without ever replacing what may have appeared there meanwhile.
 Status activate(const std::filesystem::path& temporary, const std::filesystem::path& final_path) {
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0) {
-        return fail("The project could not be activated at the chosen location.");
+        // Some file systems (and older kernels) cannot refuse to replace while renaming.
+        if (errno != EINVAL && errno != ENOSYS) return fail("The project could not be activated at the chosen location.");
+        TRY_VOID(rename_folder_into_reserved_name(temporary, final_path));
     }
     const std::filesystem::path folder = final_path.parent_path().empty() ? "." : final_path.parent_path();
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
@@ -94,6 +97,16 @@ Status activate(const std::filesystem::path& temporary, const std::filesystem::p
 }
 
 }  // namespace
+
+Status rename_folder_into_reserved_name(const std::filesystem::path& folder, const std::filesystem::path& final_path) {
+    constexpr const char* sentence = "The project could not be activated at the chosen location.";
+    if (::mkdir(final_path.c_str(), 0777) != 0) return fail(sentence);
+    if (::rename(folder.c_str(), final_path.c_str()) != 0) {
+        (void)::rmdir(final_path.c_str());  // only ever removes the reservation while it is still empty
+        return fail(sentence);
+    }
+    return {};
+}
 
 std::string project_name_of(const std::filesystem::path& project_path) {
     std::string stem = project_path.stem().string();
@@ -139,8 +152,9 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
     const std::string project_id = new_uuid_v4();
     std::filesystem::path temporary_path = project_path;
     temporary_path.replace_extension("vantrel.creating-" + project_id);
-    TRY_VOID(make_project_folders(temporary_path));
+    // The guard stands before the first folder is made, so a failure part way leaves none behind.
     TemporaryFolder temporary{temporary_path};
+    TRY_VOID(make_project_folders(temporary_path));
 
     int64_t schema_version = 0;
     WrittenSources written;

@@ -35,6 +35,18 @@ size_t skip_braced(std::string_view text, size_t pos) {
     return pos;
 }
 
+// Position just after the `close` mark ("}" or ")") that ends a block opened
+// before `pos`; braces inside it nest.
+size_t skip_block(std::string_view text, size_t pos, char close) {
+    if (close == '}') return skip_braced(text, pos);
+    while (pos < text.size()) {
+        char c = text[pos++];
+        if (c == '{') pos = skip_braced(text, pos);
+        else if (c == ')') return pos;
+    }
+    return pos;
+}
+
 size_t skip_space_and_commas(std::string_view text, size_t pos) {
     while (pos < text.size()) {
         size_t width = 1;
@@ -57,15 +69,18 @@ void store_field(OrderedFields& fields, std::string name, std::string value) {
     else fields.emplace(it, std::move(name), std::move(value));
 }
 
-// Reads the fields of one entry from `pos`; returns the position after the entry.
-size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
+// Reads the fields of one entry from `pos` up to its `close` mark ("}" or ")");
+// returns the position after the entry.
+size_t read_fields(std::string_view text, size_t pos, char close, OrderedFields& fields) {
+    const char name_ends[] = {'=', close, '\0'};
+    const char bare_value_ends[] = {',', close, '\0'};
     for (;;) {
         pos = skip_space_and_commas(text, pos);
         if (pos >= text.size()) return pos;
-        if (text[pos] == '}') return pos + 1;
-        size_t name_end = text.find_first_of("=}", pos);
+        if (text[pos] == close) return pos + 1;
+        size_t name_end = text.find_first_of(name_ends, pos);
         if (name_end == std::string_view::npos) return text.size();
-        if (text[name_end] == '}') return name_end + 1;
+        if (text[name_end] == close) return name_end + 1;
         std::string name = ascii_lower(trim(text.substr(pos, name_end - pos)));
         pos = skip_space(text, name_end + 1);
         std::string_view raw;
@@ -80,7 +95,7 @@ size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
             raw = text.substr(pos + 1, inner_end - pos - 1);
             pos = after;
         } else {
-            size_t end = text.find_first_of(",}", pos);
+            size_t end = text.find_first_of(bare_value_ends, pos);
             if (end == std::string_view::npos) end = text.size();
             raw = text.substr(pos, end - pos);
             pos = end;
@@ -92,12 +107,14 @@ size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
 }  // namespace
 
 void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEntry&&)>& on_entry) {
-    uint64_t emitted = 0;
+    uint64_t line = 1;
+    size_t counted = 0;  // the line ends before here are in `line`
     size_t pos = 0;
     for (;;) {
         const void* at = std::memchr(text.data() + pos, '@', text.size() - pos);
         if (!at) break;
-        pos = static_cast<const char*>(at) - text.data() + 1;
+        const size_t at_sign = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+        pos = at_sign + 1;
         size_t type_end = pos;
         while (type_end < text.size() && is_ascii_alnum(text[type_end])) ++type_end;
         // An at sign opens an entry only when its type is followed by "{" or "(";
@@ -105,19 +122,24 @@ void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEn
         const size_t open = skip_space(text, type_end);
         if (open >= text.size() || (text[open] != '{' && text[open] != '(')) continue;
         std::string type = ascii_lower(text.substr(pos, type_end - pos));
+        // "@article{...}" and "@article(...)" are the same entry.
+        const char close = text[open] == '(' ? ')' : '}';
         pos = open + 1;
         if (type == "string" || type == "preamble" || type == "comment") {
-            pos = skip_braced(text, pos);
+            pos = skip_block(text, pos, close);
             continue;
         }
         OrderedFields fields;
         store_field(fields, "entry type", type);
-        size_t key_end = text.find_first_of(",}", pos);
+        const char key_ends[] = {',', close, '\0'};
+        size_t key_end = text.find_first_of(key_ends, pos);
         if (key_end == std::string_view::npos) key_end = text.size();
         std::string_view key = trim(text.substr(pos, key_end - pos));
         if (!key.empty()) store_field(fields, "citation key", std::string(key));
-        pos = read_fields(text, key_end, fields);
-        if (!on_entry(BibEntry{++emitted, std::move(fields)})) return;
+        line += static_cast<uint64_t>(std::count(text.begin() + counted, text.begin() + at_sign, '\n'));
+        counted = at_sign;
+        pos = read_fields(text, key_end, close, fields);
+        if (!on_entry(BibEntry{line, std::move(fields)})) return;
         if (pos >= text.size()) return;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// BibTeX: "@type{key, name = value, ...}" entries; @string, @preamble and
-// @comment blocks are skipped.
+// BibTeX: "@type{key, name = value, ...}" entries, or the same in parentheses
+// "@type(key, ...)"; @string, @preamble and @comment blocks are skipped.
 #include <filesystem>
 #include <functional>
 #include <string_view>

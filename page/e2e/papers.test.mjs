@@ -3,7 +3,7 @@
 // every review sheet.
 
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { skipWithout } from './core-commands.mjs';
@@ -112,6 +112,47 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   await page.getByRole('button', { name: 'Hide removed duplicates' }).click();
   await page.getByRole('button', { name: `Removed duplicates (${ledger.length - 1})` }).waitFor();
 
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('of two imported files of one name, the removed duplicate chosen is the one restored', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  if (skipWithout(t, work, LEDGER)) return;
+  // Every Web of Science export is named savedrecs.txt: here two, each holding one record twice at the same lines.
+  const wosRecord = (title, doi) => `PT J\nAU Reef, A\nTI ${title}\nSO MARINE BIOLOGY\nPY 2020\nDI ${doi}\nER\n\n`;
+  const wosExport = (folder, title, doi) => {
+    mkdirSync(join(work.projects, folder));
+    const path = join(work.projects, folder, 'savedrecs.txt');
+    writeFileSync(path, `FN Web of Science\nVR 1.0\n${wosRecord(title, doi)}${wosRecord(title, doi)}EF\n`);
+    return path;
+  };
+  const coral = 'Coral bleaching in shallow reefs';
+  const seagrass = 'Seagrass meadows store carbon';
+  const { projectPath } = savedProject(work, 'Two exports', [
+    wosExport('first', coral, '10.1000/coral'),
+    wosExport('second', seagrass, '10.1000/seagrass'),
+  ]);
+  const ledger = runCommand(work, 'list_import_duplicates', { projectPath });
+  assert.deepEqual(
+    ledger.map((row) => [row.fileName, row.sourceRow, row.title]),
+    [
+      ['savedrecs.txt', 11, coral],
+      ['savedrecs.txt', 11, seagrass],
+    ],
+  );
+  const { page, alerts, problems } = await openSavedProject(work, projectPath);
+  await sheetTab(page, 'Papers').click();
+  await page.getByRole('button', { name: 'Removed duplicates (2)' }).click();
+  const pairs = page.locator('.duplicate-pair');
+  await pairs.nth(1).getByRole('button', { name: 'Not a duplicate — restore' }).click();
+  await page.locator('.duplicates-message').getByText(`“${seagrass}” restored into the dataset.`, { exact: false }).waitFor();
+  await pairs.nth(1).waitFor({ state: 'detached' });
+  assert.ok((await shownText(pairs.first())).includes(`Removed ${coral} savedrecs.txt · row 11`));
+  assert.deepEqual(
+    runCommand(work, 'list_import_duplicates', { projectPath }).map((row) => row.title),
+    [coral],
+  );
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

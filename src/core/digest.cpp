@@ -17,10 +17,14 @@ void Sha256::update(std::string_view bytes) {
     EVP_DigestUpdate(state_->ctx, bytes.data(), bytes.size());
 }
 
-std::string Sha256::hex() {
+std::string Sha256::hex() const {
+    // A copy is finalised, so the digest can be asked for again and more bytes fed after it.
+    EVP_MD_CTX* copy = EVP_MD_CTX_new();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    EVP_DigestFinal_ex(state_->ctx, digest, &len);
+    const bool done = copy && EVP_MD_CTX_copy_ex(copy, state_->ctx) == 1 && EVP_DigestFinal_ex(copy, digest, &len) == 1;
+    EVP_MD_CTX_free(copy);
+    if (!done) len = 0;
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(len * 2);

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-// SHA-256 fed in pieces; `hex` gives 64 lower-case hexadecimal digits.
+// SHA-256 fed in pieces; `hex` gives 64 lower-case hexadecimal digits of the
+// bytes fed so far, as often as it is asked.
 class Sha256 {
 public:
     Sha256();
@@ -11,7 +12,7 @@ public:
     Sha256(const Sha256&) = delete;
     Sha256& operator=(const Sha256&) = delete;
     void update(std::string_view bytes);
-    std::string hex();
+    std::string hex() const;
 
 private:
     struct State;

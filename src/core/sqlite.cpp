@@ -179,12 +179,21 @@ Status Database::execute(std::string_view batch) {
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {
+    if (!std::in_range<int>(sql.size())) return fail("the statement text is too long");
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(connection_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(connection_, sql.data(), static_cast<int>(sql.size()), &statement, &tail) != SQLITE_OK) {
         return last_error();
     }
     if (!statement) return fail("the statement text is empty");
-    return Statement(statement, connection_);
+    Statement prepared(statement, connection_);
+    // Only one statement would ever run: text after it other than spaces and comments is refused, never dropped.
+    const std::string_view rest(tail, static_cast<size_t>(sql.data() + sql.size() - tail));
+    sqlite3_stmt* second = nullptr;
+    const int outcome = sqlite3_prepare_v2(connection_, rest.data(), static_cast<int>(rest.size()), &second, nullptr);
+    sqlite3_finalize(second);
+    if (outcome != SQLITE_OK || second) return fail("the statement text holds more than one statement");
+    return prepared;
 }
 
 bool Database::is_autocommit() const { return sqlite3_get_autocommit(connection_) != 0; }

@@ -121,6 +121,7 @@ public:
 
     // Runs every statement of `batch` in order, stopping at the first failure.
     Status execute(std::string_view batch);
+    // One statement; text after it other than spaces and comments is refused.
     Result<Statement> prepare(std::string_view sql);
 
     // False while an explicit transaction is open on this connection.

@@ -24,6 +24,13 @@ std::string_view trim(std::string_view text);
 // Lower-cases A-Z only.
 std::string ascii_lower(std::string_view text);
 
+// ASCII tests that, unlike the C library's, never depend on the locale the
+// window sets from the environment.
+inline bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alphanumeric(char c) { return is_ascii_upper(c) || (c >= 'a' && c <= 'z') || is_ascii_digit(c); }
+inline char ascii_lower_char(char c) { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Equal when ASCII letters match regardless of case and every other byte is equal.
 bool ascii_iequals(std::string_view a, std::string_view b);
 

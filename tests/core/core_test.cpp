@@ -62,4 +62,8 @@ TEST(Ids, UuidV4AndDigest) {
     pieces.update("a");
     pieces.update("bc");
     EXPECT_EQ(pieces.hex(), sha256_hex("abc"));
+    // Asking again gives the same digest, and bytes fed after it still count.
+    EXPECT_EQ(pieces.hex(), sha256_hex("abc"));
+    pieces.update("d");
+    EXPECT_EQ(pieces.hex(), sha256_hex("abcd"));
 }

@@ -24,6 +24,22 @@ int64_t count_rows(Database& database, std::string_view table) {
 
 }  // namespace
 
+// Only the first statement of a text would run, so a text holding a second is refused rather than cut short.
+TEST(Sqlite, PreparingRefusesASecondStatement) {
+    TempDir folder;
+    Database database = open_database(folder.path() / "test.db");
+    ASSERT_TRUE(database.execute("CREATE TABLE t (x INTEGER)"));
+    for (const char* sql : {"INSERT INTO t VALUES (1); DELETE FROM t", "SELECT 1; SELECT 2;", "SELECT 1; garbage"}) {
+        EXPECT_FALSE(database.prepare(sql)) << sql;
+    }
+    for (const char* sql : {"INSERT INTO t VALUES (1);", "INSERT INTO t VALUES (2); -- a note\n", "SELECT 1 /* a note */ ;  "}) {
+        auto statement = database.prepare(sql);
+        ASSERT_TRUE(statement) << sql << ": " << statement.error().sentence;
+        EXPECT_TRUE(statement->step()) << sql;
+    }
+    EXPECT_EQ(count_rows(database, "t"), 2);
+}
+
 TEST(Sqlite, TypedReadsReportDamagedValuesInsteadOfConverting) {
     TempDir folder;
     Database database = open_database(folder.path() / "test.db");

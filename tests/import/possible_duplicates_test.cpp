@@ -50,6 +50,8 @@ TEST(PossibleDuplicates, SuggestsWhatTheRuleMissesAndExplainsWhy) {
          paper("Atypical hemolytic uremic syndrome in children and adults", "Kavanagh, D.", 2011, "", "17", "432-438"),
          nullptr},
         {"different DOIs", paper("Editorial", "", 2019, "10.1000/a"), paper("Editorial", "", 2019, "10.1000/b"), nullptr},
+        {"years at the ends of the 32-bit range", paper("Gateways to clinical trials", "Bayes, M.", INT32_MAX),
+         paper("Gateways to clinical trials", "Bayes, M.", INT32_MIN), nullptr},
         {"unrelated", paper("Crowdwork and inequality", "Abendroth, A.", 2020), paper("Labour markets online", "Greef, S.", 2020),
          nullptr},
     };

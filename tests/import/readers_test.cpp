@@ -108,8 +108,15 @@ TEST(Delimited, QuotingLineEndsAndRowNumbers) {
     EXPECT_EQ(table->rows[0].cells, (std::vector<std::string>{"A, \"quoted\"\nvalue", " Smith "}));
     EXPECT_EQ(table->rows[1].cells, (std::vector<std::string>{"short"}));
     EXPECT_EQ(table->rows[2].cells, (std::vector<std::string>{"x", "y", "z"}));
-    EXPECT_EQ(table->rows[3].number, 5u);
-    for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(table->rows[i].number, i + 2);
+    // Each row is numbered by the line it starts on, as the file shows it.
+    const std::vector<uint64_t> lines = {2, 4, 8, 9};
+    for (uint64_t i = 0; i < 4; ++i) EXPECT_EQ(table->rows[i].number, lines[i]) << i;
+
+    // A CRLF split between two reads (of 1 MiB each) is one line end.
+    const std::string long_row((size_t{1} << 20) - 6, 'x');
+    auto split = read_table(dir.write("split.csv", "T\r\n" + long_row + "\r\n\r\ny\r\n"));
+    ASSERT_TRUE(split && split->rows.size() == 2u);
+    EXPECT_EQ(split->rows[1].number, 4u);
 
     auto tabs = dir.write("t.tsv", "a\tb\n1\t\"2\t3\"\n");
     EXPECT_EQ(all_cells(*read_table(tabs)),
@@ -166,7 +173,8 @@ TEST(Tagged, LooksTaggedNeedsThreeTagLinesAndNoTab) {
     EXPECT_EQ(looks_tagged(dir.path() / "missing.txt").error().sentence, "missing.txt could not be read.");
 }
 
-TEST(Tagged, RecordsContinuationsAndOrdinals) {
+// Each record names the line it starts on; untitled and unfinished records are handed on to be counted.
+TEST(Tagged, RecordsContinuationsAndLines) {
     TempDir dir;
     auto entries = tagged_entries(dir.write("a.txt",
         "\xEF\xBB\xBF" "FN Export\nVR 1.0\n"
@@ -174,18 +182,32 @@ TEST(Tagged, RecordsContinuationsAndOrdinals) {
         "\n"
         "PT J\nTI \nER\n"
         "PT J\r\nTI Third   \r\nER\r\n"
+        "ER\n"
+        "PT J\nTI Cut off by the end of the file\n"
         "EF\n"
         "PT J\nTI after end\nER\n"));
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].ordinal, 1u);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].line, 3u);
     EXPECT_EQ(*find_field(entries[0].tags, "AU"), "Smith, J; Doe, A");
     EXPECT_EQ(*find_field(entries[0].tags, "TI"), "A title spread over two lines");
     EXPECT_EQ(*find_field(entries[0].tags, "KW"), "one; two");
     EXPECT_EQ(find_field(entries[0].tags, "FN"), nullptr);
-    EXPECT_EQ(entries[1].ordinal, 3u);
-    EXPECT_EQ(*find_field(entries[1].tags, "TI"), "Third");
+    EXPECT_EQ(entries[1].line, 12u);
+    EXPECT_EQ(*find_field(entries[1].tags, "TI"), "");
+    EXPECT_EQ(entries[2].line, 15u);
+    EXPECT_EQ(*find_field(entries[2].tags, "TI"), "Third");
+    EXPECT_EQ(entries[3].line, 19u);
+    EXPECT_TRUE(entries[3].cut_off);
+    for (size_t k = 0; k < 3; ++k) EXPECT_FALSE(entries[k].cut_off) << k;
     EXPECT_TRUE(std::is_sorted(entries[0].tags.begin(), entries[0].tags.end()));
-    EXPECT_TRUE(tagged_entries(dir.write("b.txt", "PT J\nTI never closed\n")).empty());
+
+    // The last record without its "ER" line is handed on as cut off, not lost.
+    auto last = tagged_entries(dir.write("b.txt", "PT J\nTI closed\nER\n\nPT J\nTI never closed\n"));
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_FALSE(last[0].cut_off);
+    EXPECT_EQ(last[1].line, 5u);
+    EXPECT_TRUE(last[1].cut_off);
+    EXPECT_EQ(*find_field(last[1].tags, "TI"), "never closed");
 }
 
 TEST(Bibtex, EntriesFieldsAndSkippedBlocks) {
@@ -206,9 +228,29 @@ TEST(Bibtex, EntriesFieldsAndSkippedBlocks) {
     EXPECT_EQ(*find_field(entries[1].fields, "entry type"), "inproceedings");
     EXPECT_EQ(*find_field(entries[1].fields, "citation key"), "k2");
     EXPECT_EQ(*find_field(entries[1].fields, "title"), "Later wins");
-    EXPECT_EQ(entries[2].ordinal, 3u);
+    EXPECT_EQ(entries[0].line, 3u);
+    EXPECT_EQ(entries[1].line, 6u);
+    EXPECT_EQ(entries[2].line, 7u);
     EXPECT_EQ(find_field(entries[2].fields, "citation key"), nullptr);
     EXPECT_EQ(*find_field(entries[2].fields, "note"), "Cited by: 12");
+}
+
+TEST(Bibtex, EntriesInParenthesesEndAtTheirClosingParenthesis) {
+    auto entries = bibtex_entries(
+        "@string(jn = \"J\")\n"
+        "@article(k1, title = {One (with parentheses)}, year = 2020)\n"
+        "@article{k2, title = {Two}}\n"
+        "@book( k3 , title = \"Three\", year = 2021\n)\n"
+        "@misc(k4, title={Four})");
+    ASSERT_EQ(entries.size(), 4u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"k1", "One (with parentheses)"}, {"k2", "Two"}, {"k3", "Three"}, {"k4", "Four"}};
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(*find_field(entries[k].fields, "citation key"), expected[k].first);
+        EXPECT_EQ(*find_field(entries[k].fields, "title"), expected[k].second);
+    }
+    EXPECT_EQ(*find_field(entries[0].fields, "year"), "2020");
+    EXPECT_EQ(*find_field(entries[2].fields, "year"), "2021");
 }
 
 TEST(Bibtex, DeepOrUnbalancedBracesEndQuietly) {
@@ -262,6 +304,8 @@ TEST(Readers, BadInputGivesTheFilesSentence) {
         {"unclosedheader.csv", "\"Title,Authors\n", "unclosedheader.csv: the header row is missing or damaged."},
         {"badrow.csv", "Title,Authors\nok,fine\nbad\xC3(,x\nlater,row\n",
          "badrow.csv: row 3 is damaged. Re-export the file and try again."},
+        {"badline.csv", "Title\n\nok\n\n\"two\nlines\"\nbad\xC3(\n",
+         "badline.csv: row 7 is damaged. Re-export the file and try again."},
         {"empty.txt", "", "empty.txt: the header row is missing or damaged."},
         {"notags.txt", "PT J\nAU a\nTI \nER\nAU b\n",
          "notags.txt: no Web of Science records were found. Export as 'Plain text' or 'Tab delimited' including full record data."},

@@ -31,9 +31,12 @@ Result<ParsedFile> parse_file(const std::filesystem::path& path) {
 
 TEST(Records, StrictNumbers) {
     struct YearCase { const char* text; std::optional<int32_t> year; };
-    for (auto [text, year] : {YearCase{"2019", 2019}, YearCase{"+2019", 2019}, YearCase{"-44", -44}, YearCase{"0", 0},
-                              YearCase{"12345", 12345}, YearCase{"2147483647", 2147483647},
-                              YearCase{"-2147483648", INT32_MIN}, YearCase{"2147483648", std::nullopt},
+    // A year is four digits at most, from 1000: no 32-bit extreme reaches the duplicate finder's year gap.
+    for (auto [text, year] : {YearCase{"2019", 2019}, YearCase{"+2019", 2019}, YearCase{"1000", 1000},
+                              YearCase{"9999", 9999}, YearCase{"0999", std::nullopt}, YearCase{"-44", std::nullopt},
+                              YearCase{"0", std::nullopt}, YearCase{"12345", std::nullopt},
+                              YearCase{"02019", std::nullopt}, YearCase{"2147483647", std::nullopt},
+                              YearCase{"-2147483648", std::nullopt}, YearCase{"2147483648", std::nullopt},
                               YearCase{"2019.0", std::nullopt}, YearCase{"2019a", std::nullopt}, YearCase{"", std::nullopt},
                               YearCase{"c. 2019", std::nullopt}, YearCase{"2019-2020", std::nullopt}, YearCase{"-", std::nullopt}}) {
         EXPECT_EQ(read_year(text), year) << text;

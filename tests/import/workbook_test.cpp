@@ -10,6 +10,7 @@
 #include <random>
 
 #include "commands/import/readers/workbook.h"
+#include "commands/import/readers/xml_part.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -20,14 +21,23 @@ using Rows = std::vector<std::vector<std::string>>;
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
 // The header row followed by the data rows, after checking that the data rows
-// are numbered 2, 3, ... whatever rows were dropped.
+// come in the order of their sheet rows.
 Rows table_rows(const SourceTable& table) {
     Rows rows{table.headers};
     for (size_t k = 0; k < table.rows.size(); ++k) {
-        EXPECT_EQ(table.rows[k].number, k + 2);
+        if (k > 0) {
+            EXPECT_LT(table.rows[k - 1].number, table.rows[k].number);
+        }
         rows.push_back(table.rows[k].cells);
     }
     return rows;
+}
+
+// The sheet row numbers of the data rows.
+std::vector<uint64_t> row_numbers(const SourceTable& table) {
+    std::vector<uint64_t> numbers;
+    for (const auto& row : table.rows) numbers.push_back(row.number);
+    return numbers;
 }
 
 class WorkbookFiles : public ::testing::Test {
@@ -325,6 +335,7 @@ TEST_F(WorkbookFiles, XlsxCellsWithoutReferencesFollowThePreviousOnes) {
     auto table = read_workbook(write_zip("plain.xlsx", one_sheet_xlsx(rows)));
     ASSERT_TRUE(table) << table.error().sentence;
     EXPECT_EQ(table_rows(*table), (Rows{{"1", "2", ""}, {"", "3", "4"}, {"5", "", ""}}));
+    EXPECT_EQ(row_numbers(*table), (std::vector<uint64_t>{3, 4}));
 }
 
 TEST_F(WorkbookFiles, XlsxFirstWorksheetComesAfterALeadingChartSheet) {
@@ -379,6 +390,8 @@ TEST_F(WorkbookFiles, OdsRepeatedCellsAndRowsAreRealCellsAndEmptyRepeatsCostNoth
     auto table = read_workbook(write_zip("repeats.ods", ods_package(table_xml)));
     ASSERT_TRUE(table) << table.error().sentence;
     EXPECT_EQ(table_rows(*table), (Rows{{"x", "x"}, {"1", ""}, {"1", ""}, {"", "2"}}));
+    // Rows keep the sheet's own numbers across the empty ones dropped.
+    EXPECT_EQ(row_numbers(*table), (std::vector<uint64_t>{2, 3, 7}));
 }
 
 TEST_F(WorkbookFiles, XlsbCellRecords) {
@@ -580,6 +593,68 @@ TEST_F(WorkbookFiles, DamagedAndHostileFilesGiveTheirSentence) {
             ASSERT_TRUE(table) << table.error().sentence;
             EXPECT_EQ(table->headers, xls_table->headers);
             EXPECT_EQ(table->rows.size(), xls_table->rows.size());
+            continue;
+        }
+        ASSERT_FALSE(table);
+        EXPECT_EQ(table.error().sentence, c.path.filename().string() + c.sentence);
+    }
+}
+
+// A few kilobytes of zip can unpack to gigabytes: a cell's text, a tag and a
+// part are each refused once over their limit, while they stream in.
+TEST_F(WorkbookFiles, TextTagsAndPartsBeyondTheirLimitsAreRefusedWhileStreaming) {
+    const std::string too_long(kMaxCellTextBytes + 1, 'a');
+    const std::string longest(kMaxCellTextBytes, 'a');
+    const std::string too_large =
+        " is too large to read (more than 2 GB unpacked, or more than 4 MB of text in one cell).";
+    const auto inline_cell = [](const std::string& text) {
+        return "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>";
+    };
+    const auto ods_cell = [](const std::string& inside, const std::string& attributes = "") {
+        return "<table:table table:name=\"Records\"><table:table-row><table:table-cell office:value-type=\"string\"" +
+               attributes + ">" + inside + "</table:table-cell></table:table-row></table:table>";
+    };
+    std::string spaces;  // runs of spaces, each as long as a run may be
+    for (size_t k = 0; k * 32'767 <= kMaxCellTextBytes; ++k) spaces += "x<text:s text:c=\"32767\"/>";
+    Parts padded_relationships = one_sheet_xlsx(inline_cell("x"));
+    for (auto& [name, content] : padded_relationships) {
+        if (name == "xl/_rels/workbook.xml.rels") content.insert(content.size() - 16, std::string(kMaxListPartBytes, ' '));
+    }
+
+    struct Case {
+        std::string name;
+        fs::path path;
+        std::string sentence;  // after the file name; empty when the file reads
+    };
+    const std::vector<Case> cases = {
+        {"xlsx inline text one byte over", write_zip("inline.xlsx", one_sheet_xlsx(inline_cell(too_long))),
+         ": worksheet \u201CData\u201D" + too_large},
+        {"xlsx inline text at the limit", write_zip("longest.xlsx", one_sheet_xlsx(inline_cell(longest))), ""},
+        {"xlsx shared string one byte over",
+         write_zip("shared.xlsx", one_sheet_xlsx("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+                                                 shared_strings("<si><t>" + too_long + "</t></si>"))),
+         ": worksheet \u201CData\u201D" + too_large},
+        {"xlsx tag longer than the parser holds",
+         write_zip("tag.xlsx", one_sheet_xlsx("<row r=\"1\"><c r=\"A1\" x=\"" + std::string(kMaxXmlTagBytes, 'a') +
+                                              "\"><v>1</v></c></row>")),
+         ": worksheet \u201CData\u201D" + too_large},
+        {"xlsx relationships unpacking beyond a listing part",
+         write_zip("relationships.xlsx", padded_relationships), " could not be opened as an Excel workbook."},
+        {"ods paragraph text one byte over", write_zip("text.ods", ods_package(ods_cell("<text:p>" + too_long + "</text:p>"))),
+         ": worksheet \u201CRecords\u201D" + too_large},
+        {"ods runs of spaces adding up beyond a cell",
+         write_zip("spaces.ods", ods_package(ods_cell("<text:p>" + spaces + "</text:p>"))),
+         ": worksheet \u201CRecords\u201D" + too_large},
+        {"ods string value one byte over",
+         write_zip("value.ods", ods_package(ods_cell("", " office:string-value=\"" + too_long + "\""))),
+         ": worksheet \u201CRecords\u201D" + too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = read_workbook(c.path);
+        if (c.sentence.empty()) {
+            ASSERT_TRUE(table) << table.error().sentence;
+            EXPECT_EQ(table->headers, std::vector<std::string>{longest});
             continue;
         }
         ASSERT_FALSE(table);

@@ -15,6 +15,7 @@
 #include "commands/import/commit.h"
 #include "commands/import/inspect.h"
 #include "commands/import/matching.h"
+#include "commands/project/create.h"
 #include "commands/project/open.h"
 #include "commands/schema/migrations.h"
 #include "core/digest.h"
@@ -130,6 +131,33 @@ TEST(Commit, DestinationChecksInOrderAndNothingLeftOnFailure) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Folder.vantrel", "bad.csv", "good.csv", "taken.csv"}));
+}
+
+// Where a rename cannot refuse to replace, the project folder moves in through a reserved
+// empty folder: never over anything already at the chosen path, even an empty folder.
+TEST(Commit, RenameThroughAReservedNameNeverReplaces) {
+    TempDir dir;
+    const auto built = [&](const std::string& name) {
+        std::filesystem::create_directories(dir.path() / name / "cache");
+        dir.write(name + "/dataset.db", "db");
+        return dir.path() / name;
+    };
+    ASSERT_TRUE(rename_folder_into_reserved_name(built("a.creating"), dir.path() / "A.vantrel"));
+    EXPECT_EQ(read_text(dir.path() / "A.vantrel" / "dataset.db"), "db");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.creating"));
+
+    std::filesystem::create_directory(dir.path() / "Empty.vantrel");
+    std::filesystem::create_directory(dir.path() / "Full.vantrel");
+    dir.write("Full.vantrel/notes.txt", "mine");
+    for (const char* taken : {"Empty.vantrel", "Full.vantrel", "A.vantrel"}) {
+        auto moved = rename_folder_into_reserved_name(built("b.creating"), dir.path() / taken);
+        ASSERT_FALSE(moved) << taken;
+        EXPECT_EQ(moved.error().sentence, "The project could not be activated at the chosen location.");
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "b.creating" / "dataset.db")) << taken;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "Empty.vantrel"));
+    EXPECT_EQ(read_text(dir.path() / "Full.vantrel" / "notes.txt"), "mine");
+    EXPECT_EQ(read_text(dir.path() / "A.vantrel" / "dataset.db"), "db");
 }
 
 TEST(Commit, OpenProjectRefusesDamagedProjectsAndChangesNothing) {

@@ -122,11 +122,8 @@ function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {
   async function restore(duplicate: RecordedDuplicate) {
     setRestoring(true);
     try {
-      await call<number>('restore_duplicate', {
-        projectPath,
-        fileName: duplicate.fileName,
-        sourceRow: duplicate.sourceRow,
-      });
+      // Two imported files may share a name (every Web of Science export is savedrecs.txt): the id names the row.
+      await call<number>('restore_duplicate', { projectPath, duplicateId: duplicate.id });
       setMessage(`“${duplicate.title}” restored into the dataset. Reopen the project to see it in the record count.`);
       setChanges((count) => count + 1);
       // A restored duplicate that a reviewer confirmed brings its pairs back to the queue.
@@ -289,7 +286,7 @@ function DuplicatesCard({ duplicates, message, restoring, onRestore }: Duplicate
       )}
       <ul class="duplicate-pairs">
         {duplicates.map((duplicate) => (
-          <li key={`${duplicate.fileName}\u0000${duplicate.sourceRow}`} class="duplicate-pair">
+          <li key={duplicate.id} class="duplicate-pair">
             <div class="duplicate-side">
               <span class="pill verified">Kept</span>
               <div class="duplicate-lines">

@@ -1,7 +1,6 @@
 #include "commands/import/duplicate_queue.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <span>
 
@@ -13,6 +12,7 @@
 #include "commands/screening/paper_decisions.h"
 #include "core/clock.h"
 #include "core/ids.h"
+#include "core/text.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ constexpr std::string_view kPageKeys[] = {"pages", "page", "page start", "start 
 
 bool same_key(std::string_view key, std::string_view wanted) {
     return key.size() == wanted.size() && std::equal(key.begin(), key.end(), wanted.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
+               return ascii_lower_char(a) == b;
            });
 }
 

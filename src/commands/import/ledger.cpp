@@ -34,12 +34,14 @@ constexpr std::string_view kKeptById = R"sql(SELECT p.title, i.source_file_name
 
 constexpr std::string_view kKeptByDoi = R"sql(SELECT p.title, i.source_file_name
                      FROM papers p JOIN imports i ON i.id = p.import_id
-                     WHERE p.doi = ?1 LIMIT 1)sql";
+                     WHERE p.doi = ?1 ORDER BY p.rowid LIMIT 1)sql";
 
 // A paper with a DOI never took a title key at import, so only papers without one can be kept in a title duplicate's place.
+// Both lookups name the first paper saved, which is the one the import kept.
 constexpr std::string_view kKeptByTitle = R"sql(SELECT p.title, i.source_file_name
                      FROM papers p JOIN imports i ON i.id = p.import_id
-                     WHERE p.publication_year IS ?1 AND COALESCE(p.doi, '') = '')sql";
+                     WHERE p.publication_year IS ?1 AND COALESCE(p.doi, '') = ''
+                     ORDER BY p.rowid)sql";
 
 constexpr std::string_view kLedgerRowColumns = R"sql(SELECT d.id, d.import_id, d.title, d.publication_year,
                     d.source_title, d.doi, d.restored, d.source_row, d.record_json

@@ -24,10 +24,6 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-bool is_ascii_alphanumeric(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // Appends one word to a key under construction, a single space before it.
 void start_word(std::string& key, bool& in_word) {
     if (!in_word && !key.empty()) key += ' ';

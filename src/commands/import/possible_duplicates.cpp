@@ -1,7 +1,6 @@
 #include "commands/import/possible_duplicates.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <iterator>
 #include <numeric>
@@ -10,6 +9,7 @@
 #include <unordered_map>
 
 #include "commands/import/matching.h"
+#include "core/text.h"
 
 namespace {
 
@@ -22,15 +22,9 @@ constexpr size_t kSpellingWordSize = 5;
 bool starts_with_word(std::string_view text, std::string_view word) {
     if (text.size() < word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+        if (ascii_lower_char(text[i]) != word[i]) return false;
     }
     return true;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
 }
 
 // A trailing "[...]" or a correction tail "(vol ...)", "(Erratum ...)": where it starts, when the title has one.
@@ -71,8 +65,8 @@ std::string leading_number(std::string_view text) {
     text = trim(text);
     std::string token;
     for (char c : text) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) break;
-        token += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!is_ascii_alphanumeric(c)) break;
+        token += ascii_lower_char(c);
     }
     if (std::none_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
     return token;
@@ -267,8 +261,10 @@ std::optional<PossibleDuplicate> judge(uint32_t first, uint32_t second, const st
     if (!fa.doi.empty() && !fb.doi.empty() && !fa.doi.starts_with(fb.doi) && !fb.doi.starts_with(fa.doi)) {
         return std::nullopt;
     }
-    int year_gap = fa.year && fb.year ? std::abs(*fa.year - *fb.year) : 0;
-    if (year_gap > 1) return std::nullopt;
+    // Years read from older projects may be any 32-bit value: their gap is taken in 64 bits.
+    const int64_t years_apart = fa.year && fb.year ? std::abs(int64_t{*fa.year} - int64_t{*fb.year}) : 0;
+    if (years_apart > 1) return std::nullopt;
+    const int year_gap = static_cast<int>(years_apart);
     const Prepared& a = prepared[first];
     const Prepared& b = prepared[second];
     int author = agreement_of(a.surname, b.surname);
@@ -319,7 +315,7 @@ std::string first_author_surname(std::string_view authors) {
     if (words.empty()) return {};
     auto is_initials = [](std::string_view word) {
         return word.size() <= 3 && std::all_of(word.begin(), word.end(), [](char c) {
-                   return std::isupper(static_cast<unsigned char>(c)) || c == '.';
+                   return is_ascii_upper(c) || c == '.';
                });
     };
     std::string_view surname = comma != std::string_view::npos ? first : words.back();

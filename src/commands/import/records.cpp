@@ -160,19 +160,16 @@ std::string OriginalFields::to_json_text() const {
 
 std::optional<int32_t> read_year(std::string_view text) {
     size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    int64_t value = 0;
+    if (i < text.size() && text[i] == '+') ++i;
+    if (i == text.size() || text.size() - i > 4) return std::nullopt;
+    int32_t value = 0;
     for (; i < text.size(); ++i) {
         char c = text[i];
         if (c < '0' || c > '9') return std::nullopt;
         value = value * 10 + (c - '0');
-        if (value > 2147483648LL) return std::nullopt;
     }
-    if (negative) value = -value;
-    if (value > 2147483647LL) return std::nullopt;
-    return static_cast<int32_t>(value);
+    if (value < kEarliestYear || value > kLatestYear) return std::nullopt;
+    return value;
 }
 
 std::optional<uint32_t> read_count(std::string_view text) {
@@ -253,7 +250,8 @@ SourceRecord record_from_tagged(TaggedEntry&& entry) {
     record.index_keywords = field_or_empty(tags, "ID");
     decode_mapped_texts(record);
     record.publication_year = read_year(record.year_text);
-    record.source_row = entry.ordinal;
+    record.source_row = entry.line;
+    record.cut_off = entry.cut_off;
     record.original_fields.fields = std::move(entry.tags);
     return record;
 }
@@ -283,7 +281,7 @@ SourceRecord record_from_bibtex(BibEntry&& entry) {
     if (!record.citation_count) {
         if (const std::string* note = find_field(fields, "note")) record.citation_count = cited_by_from_note(*note);
     }
-    record.source_row = entry.ordinal;
+    record.source_row = entry.line;
     record.original_fields.fields = std::move(entry.fields);
     return record;
 }
@@ -484,7 +482,7 @@ SourceRecord record_from_citation(CitationFormat format, TaggedEntry&& entry) {
         record.index_keywords = field_or_empty(tags, "MH");
     }
     decode_mapped_texts(record);
-    record.source_row = entry.ordinal;
+    record.source_row = entry.line;
     record.cut_off = entry.cut_off;
     record.original_fields.fields = std::move(entry.tags);
     return record;

@@ -56,10 +56,12 @@ struct SourceRecord {
     std::optional<int32_t> publication_year;
     std::optional<uint32_t> citation_count;
     OriginalFields original_fields;
+    // Where the record starts in its file: the line (delimited, tagged and
+    // BibTeX files) or the sheet row (workbooks), counted from 1.
     uint64_t source_row = 0;
     ColumnFit column_fit = ColumnFit::equal;
-    // RIS and MEDLINE: the record never ended (a cut-off file); it is counted
-    // for review and never saved.
+    // Tagged text: the record never ended (a cut-off file); it is counted for
+    // review and never saved.
     bool cut_off = false;
 };
 
@@ -131,7 +133,13 @@ RecordTexts texts_of_original(std::string_view source_format, OrderedFields fiel
 // The count after the first "cited by" of a note ("Cited by: 12; ..." gives 12).
 std::optional<uint32_t> cited_by_from_note(std::string_view note);
 
-// Optional sign and ASCII digits only, within the 32-bit signed range.
+// Years a record may name: a written year of four digits at most. "0", "-44" or
+// "20201" are no publication year; they are kept as written and counted as
+// unrecognised.
+inline constexpr int32_t kEarliestYear = 1000;
+inline constexpr int32_t kLatestYear = 9999;
+
+// Optional "+" and ASCII digits only, from kEarliestYear to kLatestYear.
 std::optional<int32_t> read_year(std::string_view text);
 // Optional "+" and ASCII digits only, at most 4294967295.
 std::optional<uint32_t> read_count(std::string_view text);

@@ -93,7 +93,9 @@ Status make_project_folders(const std::filesystem::path& folder) {
 // Renames the folder into place without ever replacing what may have appeared there meanwhile.
 Status activate(const std::filesystem::path& temporary, const std::filesystem::path& final_path) {
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, final_path.c_str(), RENAME_NOREPLACE) != 0) {
-        return fail("The project could not be activated at the chosen location.");
+        // Some file systems (and older kernels) cannot refuse to replace while renaming.
+        if (errno != EINVAL && errno != ENOSYS) return fail("The project could not be activated at the chosen location.");
+        TRY_VOID(rename_folder_into_reserved_name(temporary, final_path));
     }
     const std::filesystem::path folder = final_path.parent_path().empty() ? "." : final_path.parent_path();
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY));
@@ -102,6 +104,16 @@ Status activate(const std::filesystem::path& temporary, const std::filesystem::p
 }
 
 }  // namespace
+
+Status rename_folder_into_reserved_name(const std::filesystem::path& folder, const std::filesystem::path& final_path) {
+    constexpr const char* sentence = "The project could not be activated at the chosen location.";
+    if (::mkdir(final_path.c_str(), 0777) != 0) return fail(sentence);
+    if (::rename(folder.c_str(), final_path.c_str()) != 0) {
+        (void)::rmdir(final_path.c_str());  // only ever removes the reservation while it is still empty
+        return fail(sentence);
+    }
+    return {};
+}
 
 std::string project_name_of(const std::filesystem::path& project_path) {
     std::string stem = project_path.stem().string();
@@ -148,8 +160,9 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
     std::filesystem::path temporary_path = project_path;
     temporary_path.replace_extension("vantrel.creating-" + project_id);
     remove_abandoned_temporaries(project_path.parent_path(), project_path.filename().string() + ".creating-");
-    TRY_VOID(make_project_folders(temporary_path));
+    // The guard stands before the first folder is made, so a failure part way leaves none behind.
     TemporaryFolder temporary{temporary_path};
+    TRY_VOID(make_project_folders(temporary_path));
     FileDescriptor writer_lock =
         TRY(with_sentence(lock_new_temporary(temporary_path), "The project could not be prepared at that location."));
 

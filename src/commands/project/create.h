@@ -51,6 +51,12 @@ using WriteSources = std::function<Result<WrittenSources>(Database& database, co
 Result<ProjectCommitSummary> create_project(const std::string& project_path, size_t source_count,
                                             const WriteSources& write);
 
+// Moves `folder` to `final_path` where the file system cannot rename without
+// replacing: an empty folder made at the final path reserves the name (making
+// it fails when anything is there), and a rename replaces only an empty folder.
+// Exposed for tests.
+Status rename_folder_into_reserved_name(const std::filesystem::path& folder, const std::filesystem::path& final_path);
+
 // A project path as people type it, without the separators it may end with
 // ("…/Review.vantrel/" names the same folder as "…/Review.vantrel").
 std::string without_trailing_separators(std::string path);

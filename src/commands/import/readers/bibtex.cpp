@@ -40,6 +40,18 @@ size_t skip_braced(std::string_view text, size_t pos) {
     return pos;
 }
 
+// Position just after the `close` mark ("}" or ")") that ends a block opened
+// before `pos`; braces inside it nest.
+size_t skip_block(std::string_view text, size_t pos, char close) {
+    if (close == '}') return skip_braced(text, pos);
+    while (pos < text.size()) {
+        char c = text[pos++];
+        if (c == '{') pos = skip_braced(text, pos);
+        else if (c == ')') return pos;
+    }
+    return pos;
+}
+
 size_t skip_space_and_commas(std::string_view text, size_t pos) {
     while (pos < text.size()) {
         size_t width = 1;
@@ -62,15 +74,18 @@ void store_field(OrderedFields& fields, std::string name, std::string value) {
     else fields.emplace(it, std::move(name), std::move(value));
 }
 
-// Reads the fields of one entry from `pos`; returns the position after the entry.
-size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
+// Reads the fields of one entry from `pos` up to its `close` mark ("}" or ")");
+// returns the position after the entry.
+size_t read_fields(std::string_view text, size_t pos, char close, OrderedFields& fields) {
+    const char name_ends[] = {'=', close, '\0'};
+    const char bare_value_ends[] = {',', close, '\0'};
     for (;;) {
         pos = skip_space_and_commas(text, pos);
         if (pos >= text.size()) return pos;
-        if (text[pos] == '}') return pos + 1;
-        size_t name_end = text.find_first_of("=}", pos);
+        if (text[pos] == close) return pos + 1;
+        size_t name_end = text.find_first_of(name_ends, pos);
         if (name_end == std::string_view::npos) return text.size();
-        if (text[name_end] == '}') return name_end + 1;
+        if (text[name_end] == close) return name_end + 1;
         std::string name = ascii_lower(trim(text.substr(pos, name_end - pos)));
         pos = skip_space(text, name_end + 1);
         std::string_view raw;
@@ -85,7 +100,7 @@ size_t read_fields(std::string_view text, size_t pos, OrderedFields& fields) {
             raw = text.substr(pos + 1, inner_end - pos - 1);
             pos = after;
         } else {
-            size_t end = text.find_first_of(",}", pos);
+            size_t end = text.find_first_of(bare_value_ends, pos);
             if (end == std::string_view::npos) end = text.size();
             raw = text.substr(pos, end - pos);
             pos = end;
@@ -126,14 +141,23 @@ ssize_t read_onto(int fd, std::string& bytes, size_t size) {
 
 }  // namespace
 
-size_t read_bibtex_entries(std::string_view text, bool whole, uint64_t& emitted,
+// Reads the entries of `text`; returns how far it read. Unless `whole`, an
+// entry that reaches the end of the text is left for the next part. `line` is
+// the line of text[0] on entry and the line of the returned position on return.
+size_t read_bibtex_entries(std::string_view text, bool whole, uint64_t& line,
                            const std::function<bool(BibEntry&&)>& on_entry, bool& stopped) {
     stopped = false;
+    size_t counted = 0;  // the line ends before here are in `line`
+    auto count_lines_to = [&](size_t at) {
+        line += static_cast<uint64_t>(std::count(text.begin() + counted, text.begin() + at, '\n'));
+        counted = at;
+        return at;
+    };
     size_t pos = 0;
     for (;;) {
         const void* at = std::memchr(text.data() + pos, '@', text.size() - pos);
-        if (!at) return text.size();
-        const size_t entry_start = static_cast<const char*>(at) - text.data();
+        if (!at) return count_lines_to(text.size());
+        const size_t entry_start = static_cast<size_t>(static_cast<const char*>(at) - text.data());
         pos = entry_start + 1;
         size_t type_end = pos;
         while (type_end < text.size() && is_ascii_alnum(text[type_end])) ++type_end;
@@ -141,35 +165,39 @@ size_t read_bibtex_entries(std::string_view text, bool whole, uint64_t& emitted,
         // any other (an e-mail address between entries) is text.
         const size_t open = skip_space(text, type_end);
         // Whatever reaches the end of a part of the text may go on after it.
-        if (open >= text.size()) return whole ? text.size() : entry_start;
+        if (open >= text.size()) return count_lines_to(whole ? text.size() : entry_start);
         if (text[open] != '{' && text[open] != '(') continue;
         std::string type = ascii_lower(text.substr(pos, type_end - pos));
+        // "@article{...}" and "@article(...)" are the same entry.
+        const char close = text[open] == '(' ? ')' : '}';
         pos = open + 1;
         if (type == "string" || type == "preamble" || type == "comment") {
-            pos = skip_braced(text, pos);
-            if (pos >= text.size() && !whole) return entry_start;
+            pos = skip_block(text, pos, close);
+            if (pos >= text.size() && !whole) return count_lines_to(entry_start);
             continue;
         }
         OrderedFields fields;
         store_field(fields, "entry type", type);
-        size_t key_end = text.find_first_of(",}", pos);
+        const char key_ends[] = {',', close, '\0'};
+        size_t key_end = text.find_first_of(key_ends, pos);
         if (key_end == std::string_view::npos) key_end = text.size();
         std::string_view key = trim(text.substr(pos, key_end - pos));
         if (!key.empty()) store_field(fields, "citation key", std::string(key));
-        pos = read_fields(text, key_end, fields);
-        if (pos >= text.size() && !whole) return entry_start;
-        if (!on_entry(BibEntry{++emitted, std::move(fields)})) {
+        pos = read_fields(text, key_end, close, fields);
+        if (pos >= text.size() && !whole) return count_lines_to(entry_start);
+        count_lines_to(entry_start);
+        if (!on_entry(BibEntry{line, std::move(fields)})) {
             stopped = true;
-            return pos;
+            return count_lines_to(pos);
         }
-        if (pos >= text.size()) return text.size();
+        if (pos >= text.size()) return count_lines_to(text.size());
     }
 }
 
 void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEntry&&)>& on_entry) {
-    uint64_t emitted = 0;
+    uint64_t line = 1;
     bool stopped = false;
-    read_bibtex_entries(text, true, emitted, on_entry, stopped);
+    read_bibtex_entries(text, true, line, on_entry, stopped);
 }
 
 bool for_each_bibtex_entry_in_file(const std::filesystem::path& path,
@@ -182,7 +210,7 @@ bool for_each_bibtex_entry_in_file(const std::filesystem::path& path,
 
     std::string raw;   // bytes read, not yet passed on as text
     std::string text;  // UTF-8 text not yet read past
-    uint64_t emitted = 0, passed = 0;
+    uint64_t line = 1, passed = 0;
     for (;;) {
         // An entry longer than a part is read in parts as long as itself, so
         // that it is read again only a few times whatever its length.
@@ -196,7 +224,7 @@ bool for_each_bibtex_entry_in_file(const std::filesystem::path& path,
         raw.erase(0, complete.size());
 
         bool stopped = false;
-        const size_t read_past = read_bibtex_entries(text, end, emitted, on_entry, stopped);
+        const size_t read_past = read_bibtex_entries(text, end, line, on_entry, stopped);
         passed += read_past;
         text.erase(0, read_past);
         if (text_read) *text_read = passed;

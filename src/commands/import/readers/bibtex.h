@@ -1,6 +1,6 @@
 #pragma once
-// BibTeX: "@type{key, name = value, ...}" entries; @string, @preamble and
-// @comment blocks are skipped.
+// BibTeX: "@type{key, name = value, ...}" entries, or the same in parentheses
+// "@type(key, ...)"; @string, @preamble and @comment blocks are skipped.
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -17,9 +17,10 @@ void for_each_bibtex_entry(std::string_view text, const std::function<bool(BibEn
 // text runs to the end of the file. An entry that reaches the end of a part
 // that is not the last may go on in the next, so it is left unread and its
 // position returned, to be read again with more text after it. Otherwise gives
-// the position after what was read. Entries are numbered on from `emitted`;
+// the position after what was read. Each entry carries the line its "@" is on:
+// `line` is the line of text[0] on entry and of the returned position on return;
 // `stopped` says whether `on_entry` answered false.
-size_t read_bibtex_entries(std::string_view text, bool whole, uint64_t& emitted,
+size_t read_bibtex_entries(std::string_view text, bool whole, uint64_t& line,
                            const std::function<bool(BibEntry&&)>& on_entry, bool& stopped);
 
 // Hands each entry of a BibTeX file to `on_entry` as for_each_bibtex_entry,

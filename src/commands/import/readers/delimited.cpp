@@ -93,10 +93,26 @@ DelimitedReader::Parse DelimitedReader::parse_record(std::vector<std::string>& f
     }
 }
 
+uint64_t DelimitedReader::line_ends(size_t from, size_t to) const {
+    const char* data = buf_.data();
+    uint64_t count = static_cast<uint64_t>(std::count(data + from, data + to, '\n'));
+    // A CR ends a line of its own unless an LF follows it.
+    for (const char* cr = data + from; (cr = static_cast<const char*>(std::memchr(cr, '\r', data + to - cr))); ++cr) {
+        if (cr + 1 == data + len_ || cr[1] != '\n') ++count;
+    }
+    return count;
+}
+
 DelimitedReader::Next DelimitedReader::next(std::vector<std::string>& fields) {
     for (;;) {
-        // Skip blank lines.
-        while (pos_ < len_ && (buf_[pos_] == '\n' || buf_[pos_] == '\r')) ++pos_;
+        // Skip blank lines, stopping short of a CR whose LF may be in the next chunk.
+        const size_t blank_start = pos_;
+        while (pos_ < len_ && (buf_[pos_] == '\n' || buf_[pos_] == '\r')) {
+            if (buf_[pos_] == '\r' && pos_ + 1 == len_ && !eof_) break;
+            ++pos_;
+        }
+        lines_before_ += line_ends(blank_start, pos_);
+        record_line_ = lines_before_ + 1;
         if (pos_ >= len_) {
             if (eof_) return Next::end;
             if (!fill()) return Next::unreadable;
@@ -110,6 +126,7 @@ DelimitedReader::Next DelimitedReader::next(std::vector<std::string>& fields) {
             continue;
         }
         bool valid = is_valid_utf8(std::string_view(buf_.data() + pos_, end - pos_));
+        lines_before_ += line_ends(pos_, end);
         pos_ = end;
         fields.resize(count);
         if (!valid) return Next::damaged;

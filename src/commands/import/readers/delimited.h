@@ -29,11 +29,19 @@ public:
     // The bytes of the file that the records read so far took up.
     uint64_t bytes_consumed() const { return bytes_read_ - (len_ - pos_); }
 
+    // The line (from 1) where the record last read starts, or where the damaged
+    // one does: a record holding line breaks spans several lines, and blank
+    // lines hold none.
+    uint64_t record_line() const { return record_line_; }
+
 private:
     bool fill();  // reads more bytes; false on a read error
     enum class Parse { record, need_more, unclosed_quote };
     // Parses one record from buf_[pos_..].
     Parse parse_record(std::vector<std::string>& fields, size_t& field_count, size_t& end);
+    // The line ends in buf_[from, to): LF, CR, and CRLF once. A CR last in the
+    // range must not be the first half of a CRLF.
+    uint64_t line_ends(size_t from, size_t to) const;
 
     TextInput input_;
     char delimiter_;
@@ -42,4 +50,6 @@ private:
     size_t len_ = 0;
     bool eof_ = false;
     uint64_t bytes_read_ = 0;
+    uint64_t lines_before_ = 0;  // line ends before pos_
+    uint64_t record_line_ = 0;
 };

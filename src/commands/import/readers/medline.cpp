@@ -11,6 +11,7 @@ public:
 
     // False when the receiver wants no more.
     bool line(std::string_view raw) {
+        ++line_number_;
         const std::string_view line = without_trailing_space(raw);
         if (line.empty()) return true;
         const std::optional<TagLine> tagged = medline_tag_line(line);
@@ -19,7 +20,8 @@ public:
                 earlier_had_source_ = record_.has("SO");
                 if (!on_entry_(record_.close(/*cut_off=*/false))) return false;
             }
-            record_.open_as(++records_begun_);
+            ++records_begun_;
+            record_.open_at(line_number_);
             record_.add(tagged->tag, tagged->value);
             return true;
         }
@@ -39,6 +41,7 @@ private:
     const std::function<bool(TaggedEntry&&)>& on_entry_;
     TaggedRecord record_;
     uint64_t records_begun_ = 0;
+    uint64_t line_number_ = 0;
     bool earlier_had_source_ = false;
 };
 

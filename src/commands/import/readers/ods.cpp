@@ -77,6 +77,7 @@ public:
 
     bool found() const { return found_; }
     bool failed() const { return failed_; }
+    bool too_large() const { return too_large_; }
     const std::string& name() const { return name_; }
     SheetCollector& cells() { return cells_; }
 
@@ -120,6 +121,7 @@ public:
 
     void text(std::string_view characters) {
         if (!in_cell_ || paragraph_depth_ == 0 || annotation_depth_ != 0) return;
+        if (!fits_in_cell(shown_.size(), characters.size())) return fail_too_large();
         // Paragraph text folds white space: line ends and tabs are spaces, runs are one
         // space; real spaces beyond one are written as <text:s/>.
         for (char c : characters) {
@@ -144,6 +146,7 @@ private:
             else if (key == kCalcValueType) error_ = std::strcmp(a[1], "error") == 0;
             else if (key == kValue || key == kStringValue || key == kBooleanValue || key == kDateValue ||
                      key == kTimeValue) {
+                if (!fits_in_cell(0, std::strlen(a[1]))) return fail_too_large();
                 attributes_.emplace_back(key, a[1]);
             }
         }
@@ -177,6 +180,8 @@ private:
             shown_ += '\n';
             folding_space_ = false;
         }
+        // Each mark adds at most kMaxSpaceRun characters, so the text stops short of gigabytes of marks.
+        if (shown_.size() > kMaxCellTextBytes) fail_too_large();
     }
 
     const char* kept_attribute(std::string_view key) const {
@@ -247,11 +252,17 @@ private:
         XML_StopParser(parser_, XML_FALSE);
     }
 
+    void fail_too_large() {
+        too_large_ = true;
+        fail();
+    }
+
     XML_Parser parser_;
     SheetCollector cells_;
     std::string name_;
     bool found_ = false;
     bool failed_ = false;
+    bool too_large_ = false;  // a cell's text is longer than a cell may be
     int table_depth_ = 0;
 
     uint64_t row_ = 0, rows_repeated_ = 1;
@@ -279,10 +290,13 @@ SheetResult read_ods_first_sheet(const std::filesystem::path& path) {
     XmlParser parser(true);
     FirstTableReader reader(parser.get());
     const PartOutcome outcome = parse_xml_part(*package, "content.xml", parser.get());
-    if (outcome == PartOutcome::missing || (!reader.found() && outcome == PartOutcome::damaged)) {
+    if (outcome == PartOutcome::missing || (!reader.found() && outcome != PartOutcome::parsed)) {
         return workbook_failure(WorkbookError::cannot_open);
     }
     if (!reader.found()) return workbook_failure(WorkbookError::no_sheets);
+    if (outcome == PartOutcome::too_large || reader.too_large()) {
+        return workbook_failure(WorkbookError::too_large, reader.name());
+    }
     if (outcome == PartOutcome::damaged || reader.failed()) {
         return workbook_failure(WorkbookError::sheet_unreadable, reader.name());
     }

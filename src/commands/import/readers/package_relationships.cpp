@@ -65,10 +65,11 @@ std::optional<std::vector<Relationship>> read_relationships(const ZipPackage& pa
     RelationshipsReader reader{std::string(part), {}};
     XmlParser parser(true);
     route_events(parser.get(), reader);
-    switch (parse_xml_part(package, relationships_part_of(part), parser.get())) {
+    switch (parse_xml_part(package, relationships_part_of(part), parser.get(), kMaxListPartBytes)) {
         case PartOutcome::parsed: return std::move(reader.relationships);
         case PartOutcome::missing: return std::vector<Relationship>{};
-        case PartOutcome::damaged: return std::nullopt;
+        case PartOutcome::damaged:
+        case PartOutcome::too_large: return std::nullopt;
     }
     return std::nullopt;
 }

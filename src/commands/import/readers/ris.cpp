@@ -13,12 +13,13 @@ public:
 
     // False when the receiver wants no more.
     bool line(std::string_view raw) {
+        ++line_number_;
         const std::string_view line = without_trailing_space(raw);
         if (line.empty()) return true;
         const std::optional<TagLine> tagged = ris_tag_line(line);
         if (tagged && tagged->tag == "TY") {
             if (record_.open() && !on_entry_(record_.close(/*cut_off=*/true))) return false;
-            record_.open_as(++records_begun_);
+            record_.open_at(line_number_);
             record_.add(tagged->tag, tagged->value);
             return true;
         }
@@ -40,7 +41,7 @@ public:
 private:
     const std::function<bool(TaggedEntry&&)>& on_entry_;
     TaggedRecord record_;
-    uint64_t records_begun_ = 0;
+    uint64_t line_number_ = 0;
 };
 
 }  // namespace

@@ -15,7 +15,6 @@
 struct Source::Reading {
     std::filesystem::path path;
     std::unique_ptr<DelimitedReader> delimited;  // its header row already read
-    uint64_t next_number = 2;                     // the data row numbers of a delimited file
     std::vector<SourceRow> workbook_rows;
     size_t next_workbook_row = 0;
     uint64_t file_size = 0;
@@ -117,8 +116,9 @@ Result<bool> Source::next_row(SourceRow& row) {
         row = std::move(reading.workbook_rows[reading.next_workbook_row++]);
         return true;
     }
-    row.number = reading.next_number++;
-    switch (reading.delimited->next(row.cells)) {
+    const DelimitedReader::Next next = reading.delimited->next(row.cells);
+    row.number = reading.delimited->record_line();
+    switch (next) {
         case DelimitedReader::Next::record: return true;
         case DelimitedReader::Next::end: return false;
         default:
@@ -150,7 +150,10 @@ Status Source::require_entries() {
     bool any = false;
     auto first_only = [&](auto&&) { return !(any = true); };
     if (shape_ == Shape::tagged) {
-        TRY_VOID(for_each_tagged_entry(first_only));
+        TRY_VOID(for_each_tagged_entry([&](TaggedEntry&& entry) {
+            const std::string* title = find_field(entry.tags, "TI");
+            return entry.cut_off || !title || title->empty() || !(any = true);
+        }));
         if (!any) return std::unexpected(no_tagged_records(reading_->path));
     } else if (shape_ == Shape::ris || shape_ == Shape::medline) {
         TRY_VOID(for_each_tagged_entry([&](TaggedEntry&& entry) { return entry.cut_off || !(any = true); }));

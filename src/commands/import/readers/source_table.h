@@ -11,7 +11,10 @@
 #include "core/result.h"
 
 struct SourceRow {
-    uint64_t number = 0;  // the header is row 1, so the first data row is row 2
+    // Where the row starts: the line of a delimited file, the row of a sheet (both
+    // counted from 1), so after blank lines or cells holding line breaks it is
+    // still the number the user finds in the file.
+    uint64_t number = 0;
     std::vector<std::string> cells;
 };
 
@@ -27,15 +30,15 @@ using OrderedFields = std::vector<std::pair<std::string, std::string>>;
 const std::string* find_field(const OrderedFields& fields, std::string_view key);
 
 struct TaggedEntry {
-    uint64_t ordinal = 0;  // record ends seen so far, this one included (RIS and MEDLINE: records begun)
+    uint64_t line = 0;  // the line of the file where the record starts (1 is the first)
     OrderedFields tags;
-    // RIS and MEDLINE: the file ends inside this record, or the next record
+    // The file ends inside this record, or (RIS and MEDLINE) the next record
     // begins before this one ended; what was read of it is kept for review only.
     bool cut_off = false;
 };
 
 struct BibEntry {
-    uint64_t ordinal = 0;  // position among the entries produced
+    uint64_t line = 0;  // the line of the file where the entry's "@" stands (1 is the first)
     OrderedFields fields;
 };
 

@@ -12,13 +12,16 @@ bool is_tag_line(std::string_view line) {
     return line.size() > 2 && is_ascii_upper(line[0]) && (is_ascii_upper(line[1]) || is_ascii_digit(line[1])) && line[2] == ' ';
 }
 
-// Builds records from lines; hands each titled one on as soon as its "ER" line is seen.
+// Builds records from lines; hands each one on as soon as its "ER" line is seen,
+// and one the file ends inside as cut off. Untitled records are handed on too,
+// to be counted.
 class TaggedParser {
 public:
     explicit TaggedParser(const std::function<bool(TaggedEntry&&)>& on_entry) : on_entry_(on_entry) {}
 
     // False when reading should stop: after "EF", or when the receiver wants no more.
     bool line(std::string_view raw) {
+        ++line_number_;
         // Only trailing white space goes; leading white space marks a continuation.
         // A line of white space alone stays whole (a continuation adding nothing
         // but its separator); Unicode white space is looked for only where the
@@ -31,12 +34,17 @@ public:
             line = raw.substr(0, static_cast<size_t>(trimmed.data() - raw.data()) + trimmed.size());
         }
         if (line.empty()) return true;
-        if (line == "ER") return end_record();
-        if (line == "EF") return false;
+        if (line == "ER") return end_record(/*cut_off=*/false);
+        if (line == "EF") {
+            finish();
+            stopped_ = true;
+            return false;
+        }
         if (is_tag_line(line)) {
             std::string_view tag = line.substr(0, 2);
             if (tag == "FN" || tag == "VR") return true;
             std::string_view value = trim_value(line.substr(3));
+            if (tags_.empty()) first_line_ = line_number_;
             if (std::string* stored = find(tag)) {
                 stored->append("; ");
                 stored->append(value);
@@ -55,6 +63,13 @@ public:
         return true;
     }
 
+    // At "EF" or the end of the file: a record still open never reached its "ER".
+    void finish() {
+        if (!tags_.empty()) end_record(/*cut_off=*/true);
+    }
+
+    bool stopped() const { return stopped_; }
+
 private:
     std::string* find(std::string_view tag) {
         for (auto& [t, v] : tags_) {
@@ -63,24 +78,24 @@ private:
         return nullptr;
     }
 
-    bool end_record() {
-        ++record_ends_;
-        const std::string* title = find("TI");
-        bool titled = title && !title->empty();
-        TaggedEntry entry{record_ends_, std::move(tags_)};
+    bool end_record(bool cut_off) {
+        if (tags_.empty()) return true;  // an "ER" with no record before it
+        TaggedEntry entry{first_line_, std::move(tags_), cut_off};
         tags_.clear();
         current_tag_.clear();
-        if (!titled) return true;
         // Each tag is held once, so no order between equal keys is lost, and
         // an unstable sort needs no buffer of its own.
         std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        return on_entry_(std::move(entry));
+        stopped_ = !on_entry_(std::move(entry));
+        return !stopped_;
     }
 
     const std::function<bool(TaggedEntry&&)>& on_entry_;
     OrderedFields tags_;       // in insertion order until the record is emitted
     std::string current_tag_;  // empty until the first tag line of a record
-    uint64_t record_ends_ = 0;
+    uint64_t line_number_ = 0;
+    uint64_t first_line_ = 0;  // of the record being read
+    bool stopped_ = false;     // by "EF" or by the receiver
 };
 
 }  // namespace
@@ -115,6 +130,7 @@ Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const st
         })) {
         return fail(display_name(path) + " could not be read.");
     }
+    if (!parser.stopped()) parser.finish();
     return {};
 }
 

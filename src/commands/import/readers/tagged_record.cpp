@@ -25,9 +25,9 @@ bool tag_before(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void TaggedRecord::open_as(uint64_t ordinal) {
+void TaggedRecord::open_at(uint64_t line) {
     open_ = true;
-    ordinal_ = ordinal;
+    line_ = line;
     tags_.clear();
     tags_.reserve(64);  // the entry takes the tags with it, so every record starts a new list
     current_ = 0;
@@ -67,7 +67,7 @@ bool TaggedRecord::has(std::string_view tag) const {
 
 TaggedEntry TaggedRecord::close(bool cut_off) {
     open_ = false;
-    TaggedEntry entry{ordinal_, std::move(tags_), cut_off};
+    TaggedEntry entry{line_, std::move(tags_), cut_off};
     tags_.clear();
     current_ = 0;
     // Each tag is held once, so no order between equal keys is lost.

@@ -11,7 +11,8 @@
 class TaggedRecord {
 public:
     bool open() const { return open_; }
-    void open_as(uint64_t ordinal);
+    // A record starting at line `line` of the file.
+    void open_at(uint64_t line);
     // A tag line. An empty value adds nothing to a tag already held.
     void add(std::string_view tag, std::string_view value);
     // An untagged line: its text joins the current tag's value after `separator`.
@@ -23,7 +24,7 @@ public:
 
 private:
     bool open_ = false;
-    uint64_t ordinal_ = 0;
+    uint64_t line_ = 0;
     OrderedFields tags_;  // in the order first seen until the record is closed
     size_t current_ = 0;  // index into tags_; tags_.size() when there is none
 };

@@ -11,10 +11,6 @@
 #include "commands/import/readers/text_input.h"
 #include "core/text.h"
 
-// Tagged exports (WoS, RIS, MEDLINE) name their fields with upper-case ASCII letters and digits.
-inline bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
-inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 enum class LineEnds {
     lf,        // lines end at LF; a CR directly before the LF is no part of the line
     any,       // lines end at CRLF, LF or a lone CR, mixed as they come

@@ -48,6 +48,11 @@ std::string sheet_unreadable_sentence(const std::string& file, const std::string
     return file + ": worksheet \u201C" + sheet + "\u201D could not be read.";
 }
 
+std::string too_large_sentence(const std::string& file, const std::string& sheet) {
+    return file + ": worksheet \u201C" + sheet +
+           "\u201D is too large to read (more than 2 GB unpacked, or more than 4 MB of text in one cell).";
+}
+
 bool row_major(const SheetCell& a, const SheetCell& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; }
 
 }  // namespace
@@ -76,7 +81,6 @@ Result<SourceTable> table_from_sheet(const std::string& file, FirstSheet sheet) 
     SourceTable table;
     table.rows.reserve(row_count - 1);
     table.headers.assign(width, std::string());
-    uint64_t number = 1;
     size_t i = 0;
     while (i < cells.size()) {
         const uint32_t row = cells[i].row;
@@ -89,7 +93,7 @@ Result<SourceTable> table_from_sheet(const std::string& file, FirstSheet sheet) 
         if (row == first_row) {
             table.headers = std::move(values);
         } else if (!blank) {
-            table.rows.push_back(SourceRow{++number, std::move(values)});
+            table.rows.push_back(SourceRow{uint64_t{row} + 1, std::move(values)});  // the sheet's own row number
         }
     }
     return table;
@@ -107,6 +111,7 @@ Result<SourceTable> read_workbook(const std::filesystem::path& path) {
             case WorkbookError::cannot_open: return fail(file + " could not be opened as an Excel workbook.");
             case WorkbookError::no_sheets: return fail(file + " contains no worksheets.");
             case WorkbookError::sheet_unreadable: return fail(sheet_unreadable_sentence(file, sheet.error().sheet));
+            case WorkbookError::too_large: return fail(too_large_sentence(file, sheet.error().sheet));
         }
     }
     return table_from_sheet(file, std::move(*sheet));

@@ -22,11 +22,11 @@ struct FirstSheet {
     std::vector<SheetCell> cells;  // the cells that hold a value, in any order
 };
 
-enum class WorkbookError { cannot_open, no_sheets, sheet_unreadable };
+enum class WorkbookError { cannot_open, no_sheets, sheet_unreadable, too_large };
 
 struct WorkbookFailure {
     WorkbookError kind;
-    std::string sheet;  // for sheet_unreadable
+    std::string sheet;  // for sheet_unreadable and too_large
 };
 
 using SheetResult = std::expected<FirstSheet, WorkbookFailure>;
@@ -46,6 +46,15 @@ inline constexpr uint32_t kMaxSheetColumns = 16'384;
 // unreadable instead of exhausting memory.
 inline constexpr size_t kMaxSheetCells = 50'000'000;
 inline constexpr size_t kMaxSheetTextBytes = size_t{1} << 30;
+
+// The most text one cell may hold. Spreadsheet programs stop at 32,767
+// characters; other writers go further, and a long reference list is still
+// read, but a cell of megabytes is a hostile file: its text is refused while
+// it streams in, before it takes the memory it claims.
+inline constexpr size_t kMaxCellTextBytes = 4 << 20;
+
+// Whether `more` bytes of text fit in a cell already holding `held`.
+inline bool fits_in_cell(size_t held, size_t more) { return held <= kMaxCellTextBytes && more <= kMaxCellTextBytes - held; }
 
 // Gathers the non-empty cells of a first sheet within the limits above.
 class SheetCollector {
@@ -83,5 +92,6 @@ SheetResult read_ods_first_sheet(const std::filesystem::path& path);
 Result<SourceTable> read_workbook(const std::filesystem::path& path);
 
 // Builds the table from the used range (first to last non-empty cell): the first
-// row is the header, blank data rows are dropped. Exposed for tests.
+// row is the header, blank data rows are dropped, and each row keeps the sheet's
+// own row number. Exposed for tests.
 Result<SourceTable> table_from_sheet(const std::string& file, FirstSheet sheet);

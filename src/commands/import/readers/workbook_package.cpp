@@ -17,14 +17,14 @@ SheetResult read_package_first_sheet(const std::filesystem::path& path, const Pa
         if (!part) return workbook_failure(WorkbookError::sheet_unreadable, sheet.name);
         if (!relationship_is(*part, "worksheet")) continue;
 
-        std::optional<std::vector<std::string>> shared_strings = std::vector<std::string>{};
+        SharedStrings shared_strings = std::vector<std::string>{};
         if (const Relationship* strings = find_relationship_by_kind(*relationships, "sharedStrings")) {
             shared_strings = format.read_shared_strings(*package, strings->target);
         }
-        if (!shared_strings) return workbook_failure(WorkbookError::sheet_unreadable, sheet.name);
+        if (!shared_strings) return workbook_failure(shared_strings.error(), sheet.name);
         SheetCollector cells(std::move(*shared_strings));
-        if (!format.read_sheet_cells(*package, part->target, cells)) {
-            return workbook_failure(WorkbookError::sheet_unreadable, sheet.name);
+        if (auto read = format.read_sheet_cells(*package, part->target, cells); !read) {
+            return workbook_failure(read.error(), sheet.name);
         }
         return std::move(cells).finish(sheet.name);
     }

@@ -17,15 +17,21 @@ struct PackageSheet {
     std::string relationship_id;
 };
 
+// A format's shared string table, or what kept it from being read.
+using SharedStrings = std::expected<std::vector<std::string>, WorkbookError>;
+
 struct PackageFormat {
     std::string_view usual_workbook_part;  // when the root relationships do not name it
     // The sheet entries of the workbook part in workbook order; nothing when it is damaged.
     std::optional<std::vector<PackageSheet>> (*read_sheet_list)(const ZipPackage& package, const std::string& part);
-    // The shared string table, each string trimmed as a text cell is; nothing when it is damaged.
-    std::optional<std::vector<std::string>> (*read_shared_strings)(const ZipPackage& package, const std::string& part);
-    // Charges the cells of a worksheet part to `cells`; false when the part is
-    // missing or damaged or the sheet is over a limit.
-    bool (*read_sheet_cells)(const ZipPackage& package, const std::string& part, SheetCollector& cells);
+    // The shared string table, each string trimmed as a text cell is; sheet_unreadable
+    // when it is damaged, too_large when it is over a limit.
+    SharedStrings (*read_shared_strings)(const ZipPackage& package, const std::string& part);
+    // Charges the cells of a worksheet part to `cells`; sheet_unreadable when the
+    // part is missing or damaged or the sheet is over a limit of SheetCollector,
+    // too_large when the part or one cell is over a limit.
+    std::expected<void, WorkbookError> (*read_sheet_cells)(const ZipPackage& package, const std::string& part,
+                                                           SheetCollector& cells);
 };
 
 SheetResult read_package_first_sheet(const std::filesystem::path& path, const PackageFormat& format);

@@ -66,9 +66,17 @@ public:
     std::string_view payload() const { return payload_; }
     bool damaged() const { return damaged_; }
 
+    // After the last record: what kept the part from being read, if anything.
+    std::expected<void, WorkbookError> outcome() const {
+        if (too_large_) return std::unexpected(WorkbookError::too_large);
+        if (damaged_) return std::unexpected(WorkbookError::sheet_unreadable);
+        return {};
+    }
+
 private:
     bool fill() {
         const int64_t got = part_.read(buffer_.data(), buffer_.size());
+        if (got == ZipPart::kTooLarge) too_large_ = true;
         if (got < 0) damaged_ = true;
         position_ = 0;
         end_ = got > 0 ? static_cast<size_t>(got) : 0;
@@ -115,6 +123,7 @@ private:
     size_t position_ = 0, end_ = 0;
     std::string payload_;
     bool damaged_ = false;
+    bool too_large_ = false;
 };
 
 // Little-endian fields of one payload, read with bounds checks.
@@ -157,7 +166,7 @@ private:
 
 // The sheet entries of the workbook part in workbook order; nothing when damaged.
 std::optional<std::vector<PackageSheet>> read_sheet_list(const ZipPackage& package, const std::string& workbook_part) {
-    std::optional<ZipPart> part = package.open_part(workbook_part);
+    std::optional<ZipPart> part = package.open_part(workbook_part, kMaxListPartBytes);
     if (!part) return std::nullopt;
     RecordReader records(std::move(*part));
     std::vector<PackageSheet> sheets;
@@ -179,21 +188,24 @@ std::optional<std::vector<PackageSheet>> read_sheet_list(const ZipPackage& packa
 }
 
 // A part that is named but missing is damage.
-std::optional<std::vector<std::string>> read_shared_strings(const ZipPackage& package, const std::string& part_name) {
+SharedStrings read_shared_strings(const ZipPackage& package, const std::string& part_name) {
     std::optional<ZipPart> part = package.open_part(part_name);
-    if (!part) return std::nullopt;
+    if (!part) return std::unexpected(WorkbookError::sheet_unreadable);
     RecordReader records(std::move(*part));
     std::vector<std::string> strings;
     std::string text;
+    size_t text_bytes = 0;  // a sheet's limit holds for the strings its cells may name
     uint32_t type = 0;
     while (records.next(type, [](uint32_t t) { return t == kSharedStringItem; })) {
         if (type != kSharedStringItem) continue;
         Fields fields(records.payload());
         uint8_t flags = 0;
-        if (!fields.u8(flags) || !fields.wide_string(text)) return std::nullopt;
+        if (!fields.u8(flags) || !fields.wide_string(text)) return std::unexpected(WorkbookError::sheet_unreadable);
+        text_bytes += text.size();
+        if (text_bytes > kMaxSheetTextBytes) return std::unexpected(WorkbookError::sheet_unreadable);
         strings.push_back(text_cell(text));
     }
-    if (records.damaged()) return std::nullopt;
+    if (auto read = records.outcome(); !read) return std::unexpected(read.error());
     return strings;
 }
 
@@ -244,9 +256,11 @@ std::optional<std::string> cell_record_text(uint32_t type, std::string_view payl
     }
 }
 
-bool read_sheet_cells(const ZipPackage& package, const std::string& part_name, SheetCollector& cells) {
+std::expected<void, WorkbookError> read_sheet_cells(const ZipPackage& package, const std::string& part_name,
+                                                    SheetCollector& cells) {
+    const auto unreadable = std::unexpected(WorkbookError::sheet_unreadable);
     std::optional<ZipPart> part = package.open_part(part_name);
-    if (!part) return false;
+    if (!part) return unreadable;
     RecordReader records(std::move(*part));
     uint32_t row = 0;
     uint32_t type = 0;
@@ -254,21 +268,21 @@ bool read_sheet_cells(const ZipPackage& package, const std::string& part_name, S
     while (records.next(type, keep)) {
         if (type == kEndSheetData) break;
         if (type == kRowHeader) {
-            if (!Fields(records.payload()).u32(row) || row >= kMaxSheetRows) return false;
+            if (!Fields(records.payload()).u32(row) || row >= kMaxSheetRows) return unreadable;
             continue;
         }
         if (!is_cell_record(type)) continue;
         uint32_t col = 0;
-        if (!Fields(records.payload()).u32(col) || col >= kMaxSheetColumns) return false;
+        if (!Fields(records.payload()).u32(col) || col >= kMaxSheetColumns) return unreadable;
         if (type == kCellSharedString) {
             uint32_t index = 0;
-            if (!Fields(records.payload(), 8).u32(index) || !cells.add_shared(row, col, index)) return false;
+            if (!Fields(records.payload(), 8).u32(index) || !cells.add_shared(row, col, index)) return unreadable;
             continue;
         }
         std::optional<std::string> text = cell_record_text(type, records.payload());
-        if (!text || !cells.add(row, col, std::move(*text))) return false;
+        if (!text || !cells.add(row, col, std::move(*text))) return unreadable;
     }
-    return !records.damaged();
+    return records.outcome();
 }
 
 }  // namespace

@@ -36,17 +36,23 @@ std::optional<std::vector<PackageSheet>> read_sheet_list(const ZipPackage& packa
     XmlParser parser(true);
     SheetListReader reader{{}, parser.get()};
     route_events(parser.get(), reader);
-    if (parse_xml_part(package, workbook_part, parser.get()) != PartOutcome::parsed) return std::nullopt;
+    if (parse_xml_part(package, workbook_part, parser.get(), kMaxListPartBytes) != PartOutcome::parsed) {
+        return std::nullopt;
+    }
     return std::move(reader.sheets);
 }
 
 // The shared string table, each string already trimmed as a text cell is.
 struct SharedStringsReader {
+    XML_Parser parser = nullptr;
     std::vector<std::string> strings;
     std::string current;
     bool in_item = false;
     bool capturing = false;
     int phonetic_depth = 0;  // phonetic guides (<rPh>) are not part of the text
+    size_t text_bytes = 0;
+    bool too_long = false;          // one string is longer than a cell may be
+    bool over_sheet_limit = false;  // all are more than a sheet may hold
 
     void start(const char* name, const char**) {
         const std::string_view local = local_name(name);
@@ -63,6 +69,11 @@ struct SharedStringsReader {
     void end(const char* name) {
         const std::string_view local = local_name(name);
         if (local == "si") {
+            text_bytes += current.size();
+            if (text_bytes > kMaxSheetTextBytes) {
+                over_sheet_limit = true;
+                return stop();
+            }
             strings.push_back(text_cell(current));
             in_item = false;
         } else if (local == "t") {
@@ -73,17 +84,35 @@ struct SharedStringsReader {
     }
 
     void text(std::string_view characters) {
-        if (capturing) current.append(characters);
+        if (!capturing) return;
+        if (!fits_in_cell(current.size(), characters.size())) {
+            too_long = true;
+            return stop();
+        }
+        current.append(characters);
+    }
+
+    void stop() {
+        capturing = in_item = false;
+        XML_StopParser(parser, XML_FALSE);
     }
 };
 
 // A part that is named but missing holds no strings.
-std::optional<std::vector<std::string>> read_shared_strings(const ZipPackage& package, const std::string& part) {
-    SharedStringsReader reader;
+SharedStrings read_shared_strings(const ZipPackage& package, const std::string& part) {
     XmlParser parser(false);
+    SharedStringsReader reader{parser.get()};
     route_events(parser.get(), reader);
-    if (parse_xml_part(package, part, parser.get()) == PartOutcome::damaged) return std::nullopt;
-    return std::move(reader.strings);
+    switch (parse_xml_part(package, part, parser.get())) {
+        case PartOutcome::parsed:
+            if (reader.too_long) return std::unexpected(WorkbookError::too_large);
+            if (reader.over_sheet_limit) return std::unexpected(WorkbookError::sheet_unreadable);
+            [[fallthrough]];
+        case PartOutcome::missing: return std::move(reader.strings);
+        case PartOutcome::damaged: return std::unexpected(WorkbookError::sheet_unreadable);
+        case PartOutcome::too_large: return std::unexpected(WorkbookError::too_large);
+    }
+    return std::unexpected(WorkbookError::sheet_unreadable);
 }
 
 // Reads a reference like "AB12" into 0-based coordinates within the largest sheet.
@@ -143,8 +172,6 @@ public:
         route_events(parser, *this);
     }
 
-    bool failed() const { return failed_; }
-
     // The parser's events.
     void start(const char* name, const char** attributes) {
         const std::string_view local = local_name(name);
@@ -171,7 +198,18 @@ public:
     }
 
     void text(std::string_view characters) {
-        if (capturing_) value_.append(characters);
+        if (!capturing_) return;
+        if (!fits_in_cell(value_.size(), characters.size())) {
+            too_large_ = true;
+            return fail();
+        }
+        value_.append(characters);
+    }
+
+    std::expected<void, WorkbookError> outcome(PartOutcome part) const {
+        if (too_large_ || part == PartOutcome::too_large) return std::unexpected(WorkbookError::too_large);
+        if (failed_ || part != PartOutcome::parsed) return std::unexpected(WorkbookError::sheet_unreadable);
+        return {};
     }
 
 private:
@@ -242,6 +280,7 @@ private:
     XML_Parser parser_;
     SheetCollector& cells_;
     bool failed_ = false;
+    bool too_large_ = false;
     bool in_sheet_data_ = false;
 
     uint32_t row_ = 0, next_row_ = 0, next_col_ = 0;
@@ -254,10 +293,11 @@ private:
     int phonetic_depth_ = 0;
 };
 
-bool read_sheet_cells(const ZipPackage& package, const std::string& part, SheetCollector& cells) {
+std::expected<void, WorkbookError> read_sheet_cells(const ZipPackage& package, const std::string& part,
+                                                    SheetCollector& cells) {
     XmlParser parser(false);
     WorksheetReader reader(cells, parser.get());
-    return parse_xml_part(package, part, parser.get()) == PartOutcome::parsed && !reader.failed();
+    return reader.outcome(parse_xml_part(package, part, parser.get()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Streams one XML part of a zip package through expat, chunk by chunk.
 #include <expat.h>
 
+#include <cstdint>
 #include <string_view>
 
 #include "commands/import/readers/zip_package.h"
@@ -61,12 +62,19 @@ private:
 };
 
 enum class PartOutcome {
-    parsed,   // the whole part, or up to where a handler stopped the parser
-    missing,  // no such part
-    damaged,  // not well-formed XML, or the zip data is damaged
+    parsed,     // the whole part, or up to where a handler stopped the parser
+    missing,    // no such part
+    damaged,    // not well-formed XML, or the zip data is damaged
+    too_large,  // the part unpacks to more than its limit, or one tag to more than kMaxXmlTagBytes
 };
+
+// The most the parser may hold of one tag (a start tag with its attributes, a
+// comment) before it is complete. Text between tags reaches the handlers as it
+// arrives and is never held; a tag megabytes long is a hostile part.
+inline constexpr uint64_t kMaxXmlTagBytes = 16 << 20;
 
 // Feeds the part to `parser`, whose handlers are already set. A handler that
 // calls XML_StopParser ends the parse early with `parsed`; handlers keep their
 // own note of why they stopped.
-PartOutcome parse_xml_part(const ZipPackage& package, std::string_view name, XML_Parser parser);
+PartOutcome parse_xml_part(const ZipPackage& package, std::string_view name, XML_Parser parser,
+                           uint64_t max_bytes = kMaxPartBytes);

@@ -13,18 +13,32 @@
 struct zip;
 struct zip_file;
 
+// The most a part may unpack to. A few megabytes of zip can unpack to
+// gigabytes; reading stops here instead of spending minutes and memory on them.
+// The largest sheet read (1 GB of cell text) fits with its markup; the parts
+// that only list other parts (relationships, the sheets of a workbook) are
+// kilobytes in any real workbook.
+inline constexpr uint64_t kMaxPartBytes = uint64_t{2} << 30;
+inline constexpr uint64_t kMaxListPartBytes = 64 << 20;
+
 class ZipPart {
 public:
-    explicit ZipPart(zip_file* file) : file_(file) {}
-    ZipPart(ZipPart&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+    ZipPart(zip_file* file, uint64_t max_bytes) : file_(file), max_bytes_(max_bytes) {}
+    ZipPart(ZipPart&& other) noexcept
+        : file_(std::exchange(other.file_, nullptr)), max_bytes_(other.max_bytes_), unpacked_(other.unpacked_) {}
     ZipPart& operator=(ZipPart&&) = delete;
     ~ZipPart();
 
-    // Fills up to `capacity` bytes; 0 at the end of the part, -1 when it is damaged.
+    static constexpr int64_t kDamaged = -1;
+    static constexpr int64_t kTooLarge = -2;  // the part unpacks to more than its limit
+
+    // Fills up to `capacity` bytes; 0 at the end of the part, kDamaged or kTooLarge.
     int64_t read(char* buffer, size_t capacity);
 
 private:
     zip_file* file_;
+    uint64_t max_bytes_;
+    uint64_t unpacked_ = 0;
 };
 
 class ZipPackage {
@@ -37,8 +51,9 @@ public:
     ~ZipPackage();
 
     // Part names are matched without regard to case, as package part names are.
-    // Nothing when the package has no such part or it cannot be opened.
-    std::optional<ZipPart> open_part(std::string_view name) const;
+    // Nothing when the package has no such part or it cannot be opened. Reading
+    // it stops with ZipPart::kTooLarge past `max_bytes` unpacked.
+    std::optional<ZipPart> open_part(std::string_view name, uint64_t max_bytes = kMaxPartBytes) const;
 
 private:
     explicit ZipPackage(zip* archive) : archive_(archive) {}

@@ -123,6 +123,18 @@ std::string initials_of(std::string_view given) {
     return initials;
 }
 
+// The surname and the given names of a trimmed name: "Smith, John A.", "Smith J.A." or "John Smith".
+std::pair<std::string_view, std::string_view> split_name(std::string_view name) {
+    if (size_t comma = name.find(','); comma != std::string_view::npos) {
+        return {trim(name.substr(0, comma)), trim(name.substr(comma + 1))};
+    }
+    const size_t space = name.rfind(' ');
+    if (space == std::string_view::npos) return {name, {}};
+    const std::string_view last = name.substr(space + 1);
+    if (looks_like_initials(last)) return {trim(name.substr(0, space)), last};
+    return {last, trim(name.substr(0, space))};
+}
+
 }  // namespace
 
 std::string folded_text(std::string_view text) {
@@ -137,24 +149,14 @@ std::string folded_text(std::string_view text) {
     return out;
 }
 
+std::string_view author_surname(std::string_view name) {
+    return split_name(trim(name)).first;
+}
+
 std::string author_key(std::string_view name) {
     name = trim(name);
     if (!is_valid_utf8(name)) return folded_text(utf8_lossy(name));
-    std::string_view surname = name;
-    std::string_view given;
-    if (size_t comma = name.find(','); comma != std::string_view::npos) {
-        surname = trim(name.substr(0, comma));
-        given = trim(name.substr(comma + 1));
-    } else if (size_t space = name.rfind(' '); space != std::string_view::npos) {
-        const std::string_view last = name.substr(space + 1);
-        if (looks_like_initials(last)) {
-            surname = trim(name.substr(0, space));  // "Smith J.A."
-            given = last;
-        } else {
-            surname = last;  // "John Smith"
-            given = trim(name.substr(0, space));
-        }
-    }
+    const auto [surname, given] = split_name(name);
     std::string key = folded_text(surname);
     const std::string initials = folded_text(initials_of(given));
     if (!initials.empty()) key += ' ' + initials;

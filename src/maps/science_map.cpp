@@ -141,7 +141,7 @@ void paper_terms(const MapPaper& paper, const Settings& settings, const Thesauru
 std::string document_label(const MapPaper& paper, size_t ordinal) {
     const std::vector<std::string_view> names = split_authors(paper.authors);
     std::string label = names.empty() ? "Document " + std::to_string(ordinal + 1)
-                                      : std::string(trim(names.front().substr(0, names.front().find(','))));
+                                      : std::string(author_surname(names.front()));
     if (paper.year) label += " (" + std::to_string(*paper.year) + ")";
     return label;
 }

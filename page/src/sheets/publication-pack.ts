@@ -61,6 +61,8 @@ export interface PackInputs {
   titleMatching: number;
   /** PNG data addresses of the three figures; a figure that is not drawn is null. */
   figures: { years: string | null; abdc: string | null; journals: string | null };
+  /** The keyword co-occurrence map (a PNG data address) and its cluster rows, when the project has keywords. */
+  keywordMap?: { image: string; clusters: Cell[][] } | null;
 }
 
 interface TableBlock {
@@ -97,7 +99,26 @@ function packMainRows(summary: ProjectSummary): Cell[][] {
   return rows;
 }
 
-function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (TableBlock | FigureBlock)[] {
+function keywordMapBlocks(keywordMap: PackInputs['keywordMap']): (TableBlock | FigureBlock)[] {
+  if (!keywordMap) return [];
+  return [
+    {
+      kind: 'figure',
+      title: 'Keyword co-occurrence map',
+      image: keywordMap.image,
+      note: 'Circle size shows how many documents use a keyword; colours show clusters found by the Leiden algorithm; lines join keywords used together.',
+    },
+    {
+      kind: 'table',
+      title: 'Clusters of the keyword co-occurrence map',
+      columns: ['Cluster', 'Keywords', 'Occurrences', 'Most frequent keywords'],
+      rows: keywordMap.clusters,
+    },
+  ];
+}
+
+function packBlocks(summary: ProjectSummary, inputs: PackInputs): (TableBlock | FigureBlock)[] {
+  const figures = inputs.figures;
   return [
     {
       kind: 'table',
@@ -165,6 +186,7 @@ function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (T
       rows: summary.topAuthors.map((author) => [author.author, author.papers, author.citations]),
       note: 'Authors are counted as they appear in the source records; name variants are not yet merged.',
     },
+    ...keywordMapBlocks(inputs.keywordMap),
   ];
 }
 
@@ -223,7 +245,7 @@ function figureHtml(block: FigureBlock & { image: string }, number: number): str
 export function packDocument(summary: ProjectSummary, inputs: PackInputs): string {
   let tables = 0;
   let figures = 0;
-  const blocks = packBlocks(summary, inputs.figures).map((block) => {
+  const blocks = packBlocks(summary, inputs).map((block) => {
     if (block.kind === 'table') return tableHtml(block, ++tables);
     if (block.image === null) return '';
     return figureHtml({ ...block, image: block.image }, ++figures);

@@ -13,6 +13,7 @@ import { MISSING, VERSION, formatCount } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ProjectCommitSummary, ProjectSummary } from '../types';
+import { packKeywordMap } from '../maps/map-pack';
 import { packDocument } from './publication-pack';
 import { SheetHeading } from './sheet-heading';
 import { type Cell, type TableId, csvText, summaryTable, tabSeparatedText } from './summary-tables';
@@ -189,12 +190,14 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         return drawn ? figurePngAddress(drawn) : Promise.resolve(null);
       };
       const [years, abdc, journals] = await Promise.all([image('years'), image('abdc'), image('journals')]);
+      const keywordMap = await packKeywordMap(project.projectPath).catch(() => null);
       const contents = packDocument(summary, {
         projectName: project.projectName,
         version: VERSION,
         date: new Date().toLocaleDateString(),
         titleMatching,
         figures: { years, abdc, journals },
+        keywordMap,
       });
       await call('write_text_file', { path, contents });
       showFlash('pack', PACK_FLASH_MS);

@@ -191,26 +191,25 @@ Result<CountedTerms> count_terms(Database& database, const Settings& settings, c
     return counted;
 }
 
-ScienceMap assembled_map(const CountedTerms& counted, const std::vector<uint32_t>& chosen,
-                         const std::vector<NetworkLink>& links, const std::vector<double>& totals,
-                         const ClusteredLayout& layout) {
+ScienceMap assembled_map(const MapNetwork& network, const std::vector<double>& totals, const ClusteredLayout& layout) {
     ScienceMap map;
-    map.documents = counted.documents;
-    map.candidates = counted.terms.size();
-    for (uint32_t node = 0; node < chosen.size(); ++node) {
-        const uint32_t term = chosen[node];
+    map.documents = network.documents;
+    map.candidates = network.terms.size();
+    map.min_occurrences = network.min_occurrences;
+    for (uint32_t node = 0; node < network.chosen.size(); ++node) {
+        const uint32_t term = network.chosen[node];
         MapNode out;
         out.id = node + 1;
-        out.label = counted.terms.label(term);
+        out.label = network.terms.label(term);
         out.x = layout.x[node];
         out.y = layout.y[node];
         out.cluster = layout.clusters[node];
-        out.occurrences = counted.occurrences[term];
+        out.occurrences = network.occurrences[term];
         out.link_strength = totals[node];
-        if (counted.years_counted[term] > 0) out.average_year = counted.year_sums[term] / counted.years_counted[term];
+        if (network.years_counted[term] > 0) out.average_year = network.year_sums[term] / network.years_counted[term];
         map.nodes.push_back(std::move(out));
     }
-    for (const NetworkLink& link : links) map.links.push_back({link.source + 1, link.target + 1, link.strength});
+    for (const NetworkLink& link : network.links) map.links.push_back({link.source + 1, link.target + 1, link.strength});
     for (const MapNode& node : map.nodes) {
         if (node.cluster > map.clusters.size()) map.clusters.resize(node.cluster);
         MapCluster& cluster = map.clusters[node.cluster - 1];
@@ -274,7 +273,7 @@ Json to_json(const ScienceMap& map) {
     return out;
 }
 
-Result<ScienceMap> science_map(const MapRequest& request) {
+Result<MapNetwork> map_network(const MapRequest& request) {
     const Settings settings = TRY(settings_of(request));
     std::optional<Thesaurus> thesaurus;
     if (request.thesaurus_path && !request.thesaurus_path->empty()) {
@@ -282,18 +281,28 @@ Result<ScienceMap> science_map(const MapRequest& request) {
     }
     Database database = TRY(open_dataset_file(request.project_path, "Open a valid Vantrel project first.",
                                               "The project could not be opened."));
-    const CountedTerms counted =
+    CountedTerms counted =
         TRY(count_terms(database, settings, thesaurus ? &*thesaurus : nullptr, request.screening_rule_id));
     if (counted.documents == 0) return fail("This project contains no records to map.");
 
-    const std::vector<uint32_t> chosen =
-        chosen_terms(counted.occurrences, counted.terms, settings.min_occurrences, settings.top_count);
-    const std::vector<NetworkLink> links = count_links(counted.groups, chosen, counted.terms.size(), settings.counting);
-    const std::vector<double> totals = total_link_strengths(links, chosen.size());
-    const std::vector<double> weights = association_strengths(links, totals);
-    const ClusteredLayout layout =
-        TRY(cluster_and_lay_out(chosen.size(), links, weights, settings.resolution, settings.seed));
-    ScienceMap map = assembled_map(counted, chosen, links, totals, layout);
-    map.min_occurrences = settings.min_occurrences;
-    return map;
+    MapNetwork network;
+    network.chosen = chosen_terms(counted.occurrences, counted.terms, settings.min_occurrences, settings.top_count);
+    network.links = count_links(counted.groups, network.chosen, counted.terms.size(), settings.counting);
+    network.terms = std::move(counted.terms);
+    network.occurrences = std::move(counted.occurrences);
+    network.year_sums = std::move(counted.year_sums);
+    network.years_counted = std::move(counted.years_counted);
+    network.documents = counted.documents;
+    network.min_occurrences = settings.min_occurrences;
+    return network;
+}
+
+Result<ScienceMap> science_map(const MapRequest& request) {
+    const double resolution = request.resolution.value_or(1.0);
+    const MapNetwork network = TRY(map_network(request));
+    const std::vector<double> totals = total_link_strengths(network.links, network.chosen.size());
+    const std::vector<double> weights = association_strengths(network.links, totals);
+    const ClusteredLayout layout = TRY(cluster_and_lay_out(network.chosen.size(), network.links, weights, resolution,
+                                                           request.seed.value_or(kDefaultSeed)));
+    return assembled_map(network, totals, layout);
 }

@@ -65,5 +65,20 @@ Json to_json(const ScienceMap& map);
 /// The threshold used when the request names none.
 uint64_t default_min_occurrences(MapKind kind);
 
-/// Builds the map the request describes from the project's papers.
+/// The network a map is drawn from, before clustering and layout.
+struct MapNetwork {
+    TermTable terms;
+    std::vector<uint64_t> occurrences;  // per term
+    std::vector<double> year_sums;      // per term, over the papers with a year
+    std::vector<uint32_t> years_counted;
+    uint64_t documents = 0;
+    uint64_t min_occurrences = 0;
+    std::vector<uint32_t> chosen;  // term ids, in node order
+    std::vector<NetworkLink> links;
+};
+
+/// Counts the network the request describes from the project's papers.
+Result<MapNetwork> map_network(const MapRequest& request);
+
+/// Builds the map the request describes: its network, clustered and laid out.
 Result<ScienceMap> science_map(const MapRequest& request);

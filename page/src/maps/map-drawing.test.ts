@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fittedView, mapMarkup, placedLabels, placedNodes } from './map-drawing';
+import { fittedView, focusMarkup, mapMarkup, placedLabels, placedNodes } from './map-drawing';
 import { clusterRows, nodeDetails } from './map-figures';
 import type { ScienceMap } from './map-types';
 
@@ -47,12 +47,17 @@ describe('map drawing', () => {
     }
   });
 
-  it('writes well-formed SVG with escaped labels, the focused links and the year scale', () => {
+  it('writes the drawing with escaped labels and the year scale, and the focus layer with the node’s links', () => {
     const map = crowdedMap(20);
-    const markup = mapMarkup(map, { width: 600, height: 400, view: fittedView(map, 600, 400), overlay: 'years', focus: 1 });
+    const options = { width: 600, height: 400, view: fittedView(map, 600, 400), overlay: 'years' as const };
+    const markup = mapMarkup(map, options);
     expect(markup).toContain('keyword &lt;0&gt; &amp; more');
-    expect(markup.match(/<line /g)?.length).toBe(19);
+    expect(markup.match(/<circle /g)?.length).toBe(20);
     expect(markup).toContain('Average publication year');
+    const focus = focusMarkup(map, { ...options, focus: 1 });
+    expect(focus.match(/<line /g)?.length).toBe(19);
+    expect(focus).toContain('font-weight="bold">keyword &lt;0&gt; &amp; more</text>');
+    expect(focusMarkup(map, { ...options, focus: 99 })).toBe('');
   });
 
   it('lists a node’s strongest links and each cluster’s sums', () => {

@@ -19,8 +19,6 @@ export interface DrawingOptions {
   height: number;
   view: MapView;
   overlay: Overlay;
-  /** The node whose links are drawn on top and whose neighbours stay bright; null for none. */
-  focus: number | null;
 }
 
 const CLUSTER_COLOURS = [
@@ -129,11 +127,12 @@ export interface LabelBox {
 const CELL = 48;
 
 /**
- * Labels for the nodes, the most frequent placed first: centred under the
+ * Labels for the nodes, the node `first` (when given) and then the most
+ * frequent placed first: centred under the
  * node, else above it, right or left of it; a label that would overlap one
  * already placed, or leave the drawing, is left out (hovering shows it).
  */
-export function placedLabels(nodes: PlacedNode[], width: number, height: number): LabelBox[] {
+export function placedLabels(nodes: PlacedNode[], width: number, height: number, first: number | null = null): LabelBox[] {
   const grid = new Map<string, LabelBox[]>();
   const cells = (box: { left: number; top: number; right: number; bottom: number }) => {
     const keys: string[] = [];
@@ -159,7 +158,8 @@ export function placedLabels(nodes: PlacedNode[], width: number, height: number)
     );
   };
   const placed: LabelBox[] = [];
-  const order = [...nodes].sort((a, b) => b.node.occurrences - a.node.occurrences || a.node.id - b.node.id);
+  const rank = (item: PlacedNode) => (item.node.id === first ? Infinity : item.node.occurrences);
+  const order = [...nodes].sort((a, b) => rank(b) - rank(a) || a.node.id - b.node.id);
   for (const item of order) {
     const textWidth = item.node.label.length * item.fontSize * 0.56;
     const gap = item.radius + 3;
@@ -187,7 +187,7 @@ export function escapeXml(text: string): string {
 const round = (value: number) => Math.round(value * 10) / 10;
 
 /** The links as paths: one per cluster for links inside it, one for links between clusters. */
-function linkPaths(map: ScienceMap, byId: Map<number, PlacedNode>, overlay: Overlay, dimmed: boolean): string {
+function linkPaths(map: ScienceMap, byId: Map<number, PlacedNode>, overlay: Overlay): string {
   const segments = new Map<string, string[]>();
   for (const link of map.links) {
     const a = byId.get(link.source);
@@ -198,7 +198,7 @@ function linkPaths(map: ScienceMap, byId: Map<number, PlacedNode>, overlay: Over
     if (!list) segments.set(colour, (list = []));
     list.push(`M${round(a.x)} ${round(a.y)}L${round(b.x)} ${round(b.y)}`);
   }
-  const opacity = dimmed ? 0.06 : map.links.length > 2000 ? 0.12 : 0.3;
+  const opacity = map.links.length > 2000 ? 0.12 : 0.3;
   return [...segments]
     .map(([colour, list]) => `<path d="${list.join('')}" stroke="${colour}" stroke-opacity="${opacity}" fill="none" stroke-width="1"/>`)
     .join('');
@@ -206,47 +206,65 @@ function linkPaths(map: ScienceMap, byId: Map<number, PlacedNode>, overlay: Over
 
 /** The whole drawing as one SVG element's markup. */
 export function mapMarkup(map: ScienceMap, options: DrawingOptions): string {
-  const { width, height, focus } = options;
+  const { width, height } = options;
   const nodes = placedNodes(map, options);
   const byId = new Map(nodes.map((item) => [item.node.id, item]));
-  const neighbours = new Set<number>();
-  let focusLinks = '';
-  if (focus !== null && byId.has(focus)) {
-    const centre = byId.get(focus)!;
-    const largest = Math.max(...map.links.filter((l) => l.source === focus || l.target === focus).map((l) => l.strength), 1);
-    for (const link of map.links) {
-      if (link.source !== focus && link.target !== focus) continue;
-      const other = byId.get(link.source === focus ? link.target : link.source)!;
-      neighbours.add(other.node.id);
-      focusLinks += `<line x1="${round(centre.x)}" y1="${round(centre.y)}" x2="${round(other.x)}" y2="${round(other.y)}" stroke="${centre.colour}" stroke-opacity="0.8" stroke-width="${round(1 + 3 * (link.strength / largest))}"/>`;
-    }
-    neighbours.add(focus);
-  }
-  const dimmed = focus !== null && byId.has(focus);
-  const shown = (id: number) => !dimmed || neighbours.has(id);
-  const circles = nodes
-    .map(
-      (item) =>
-        `<circle data-node="${item.node.id}" cx="${round(item.x)}" cy="${round(item.y)}" r="${round(item.radius)}" fill="${item.colour}" fill-opacity="${shown(item.node.id) ? 0.85 : 0.15}" stroke="#fff" stroke-width="${item.node.id === focus ? 2.5 : 0.8}"/>`,
-    )
-    .join('');
-  // Under focus, the focused node and its neighbours are labelled first.
-  const labelled = dimmed ? nodes.filter((item) => neighbours.has(item.node.id)) : nodes;
-  const labels = placedLabels(labelled, width, height)
-    .map((box) => {
-      const item = byId.get(box.id)!;
-      return `<text x="${round(box.x)}" y="${round(box.y)}" font-size="${item.fontSize}" text-anchor="middle" fill="#14161a"${item.node.id === focus ? ' font-weight="bold"' : ''}>${escapeXml(item.node.label)}</text>`;
-    })
+  const circles = nodes.map((item) => circleMarkup(item, 0.85, 0.8)).join('');
+  const labels = placedLabels(nodes, width, height)
+    .map((box) => labelMarkup(box, byId.get(box.id)!, false))
     .join('');
   return (
     `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}" font-family="Helvetica, Arial, sans-serif">` +
     `<rect width="${width}" height="${height}" fill="#ffffff"/>` +
-    `<g class="map-links">${linkPaths(map, byId, options.overlay, dimmed)}${focusLinks}</g>` +
+    `<g class="map-links">${linkPaths(map, byId, options.overlay)}</g>` +
     `<g class="map-nodes">${circles}</g>` +
     `<g class="map-labels" pointer-events="none">${labels}</g>` +
     yearLegend(map, options) +
     `</svg>`
   );
+}
+
+/**
+ * What focus on one node adds over the drawing: a veil that pales the rest,
+ * the node's links (thicker for stronger ones), the node and its neighbours,
+ * and their labels. Empty when the node is not on the map.
+ */
+export function focusMarkup(map: ScienceMap, options: DrawingOptions & { focus: number }): string {
+  const { width, height, focus } = options;
+  const nodes = placedNodes(map, options);
+  const byId = new Map(nodes.map((item) => [item.node.id, item]));
+  const centre = byId.get(focus);
+  if (!centre) return '';
+  const own = map.links.filter((link) => link.source === focus || link.target === focus);
+  const largest = Math.max(1, ...own.map((link) => link.strength));
+  const neighbours = new Set<number>([focus]);
+  const lines = own
+    .map((link) => {
+      const other = byId.get(link.source === focus ? link.target : link.source)!;
+      neighbours.add(other.node.id);
+      return `<line x1="${round(centre.x)}" y1="${round(centre.y)}" x2="${round(other.x)}" y2="${round(other.y)}" stroke="${centre.colour}" stroke-opacity="0.8" stroke-width="${round(1 + 3 * (link.strength / largest))}"/>`;
+    })
+    .join('');
+  const shown = nodes.filter((item) => neighbours.has(item.node.id));
+  const labels = placedLabels(shown, width, height, focus)
+    .map((box) => labelMarkup(box, byId.get(box.id)!, box.id === focus))
+    .join('');
+  return (
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}" font-family="Helvetica, Arial, sans-serif" pointer-events="none">` +
+    `<rect width="${width}" height="${height}" fill="#ffffff" fill-opacity="0.8"/>` +
+    `<g class="map-links">${lines}</g>` +
+    `<g class="map-nodes">${shown.map((item) => circleMarkup(item, 0.9, item === centre ? 2.5 : 0.8)).join('')}</g>` +
+    `<g class="map-labels">${labels}</g>` +
+    `</svg>`
+  );
+}
+
+function circleMarkup(item: PlacedNode, opacity: number, outline: number): string {
+  return `<circle data-node="${item.node.id}" cx="${round(item.x)}" cy="${round(item.y)}" r="${round(item.radius)}" fill="${item.colour}" fill-opacity="${opacity}" stroke="#fff" stroke-width="${outline}"/>`;
+}
+
+function labelMarkup(box: LabelBox, item: PlacedNode, bold: boolean): string {
+  return `<text x="${round(box.x)}" y="${round(box.y)}" font-size="${item.fontSize}" text-anchor="middle" fill="#14161a"${bold ? ' font-weight="bold"' : ''}>${escapeXml(item.node.label)}</text>`;
 }
 
 /** Under the year overlay, a colour scale from the earliest to the latest average year. */

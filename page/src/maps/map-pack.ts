@@ -35,7 +35,6 @@ export async function packKeywordMap(projectPath: string): Promise<PackKeywordMa
     height: PACK_HEIGHT,
     view: fittedView(map, PACK_WIDTH, PACK_HEIGHT),
     overlay: 'clusters',
-    focus: null,
   });
   const svg = new DOMParser().parseFromString(markup, 'image/svg+xml').documentElement as unknown as SVGSVGElement;
   return { image: await figurePngAddress(svg), clusters: packClusterRows(map) };

@@ -15,6 +15,7 @@ import {
   type Overlay,
   clusterColour,
   fittedView,
+  focusMarkup,
   mapMarkup,
   zoomedView,
 } from './map-drawing';
@@ -280,7 +281,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
   const [pinned, setPinned] = useState<number | null>(null);
   const [hovered, setHovered] = useState<number | null>(null);
   const [query, setQuery] = useState('');
-  const drag = useRef<{ x: number; y: number; view: MapView; moved: boolean } | null>(null);
+  const drag = useRef<{ x: number; y: number; dx: number; dy: number; view: MapView; moved: boolean } | null>(null);
   const frame = useRef(0);
   const pendingView = useRef<MapView | null>(null);
   const items = KINDS.find((entry) => entry.kind === settings.kind)!.items;
@@ -329,8 +330,10 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
   }, [view, width]);
 
   const active = hovered ?? pinned;
-  const markup = useMemo(
-    () => mapMarkup(map, { width, height: DRAWING_HEIGHT, view, overlay, focus: active }),
+  // The drawing is drawn again only when the view changes; focus is drawn over it.
+  const markup = useMemo(() => mapMarkup(map, { width, height: DRAWING_HEIGHT, view, overlay }), [map, width, view, overlay]);
+  const focusLayer = useMemo(
+    () => (active === null ? '' : focusMarkup(map, { width, height: DRAWING_HEIGHT, view, overlay, focus: active })),
     [map, width, view, overlay, active],
   );
 
@@ -340,7 +343,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
   };
 
   function onPointerDown(event: PointerEvent) {
-    drag.current = { x: event.clientX, y: event.clientY, view, moved: false };
+    drag.current = { x: event.clientX, y: event.clientY, dx: 0, dy: 0, view, moved: false };
     (event.currentTarget as HTMLElement).setPointerCapture(event.pointerId);
   }
   function onPointerMove(event: PointerEvent) {
@@ -350,7 +353,12 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
       const dy = event.clientY - started.y;
       if (Math.abs(dx) + Math.abs(dy) > 3) started.moved = true;
       if (started.moved) {
-        showView({ ...started.view, shiftX: started.view.shiftX + dx, shiftY: started.view.shiftY + dy });
+        // While dragging, the drawn layers only move; the map is drawn again when the drag ends.
+        started.dx = dx;
+        started.dy = dy;
+        for (const layer of holder.current?.querySelectorAll<HTMLElement>('.maps-layer') ?? []) {
+          layer.style.transform = `translate(${dx}px, ${dy}px)`;
+        }
         return;
       }
     }
@@ -360,7 +368,10 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
   function onPointerUp(event: PointerEvent) {
     const started = drag.current;
     drag.current = null;
-    if (started && !started.moved) {
+    if (started?.moved) {
+      for (const layer of holder.current?.querySelectorAll<HTMLElement>('.maps-layer') ?? []) layer.style.transform = '';
+      setView({ ...started.view, shiftX: started.view.shiftX + started.dx, shiftY: started.view.shiftY + started.dy });
+    } else if (started) {
       const clicked = nodeAt(document.elementFromPoint(event.clientX, event.clientY));
       setPinned(clicked === pinned ? null : clicked);
     }
@@ -373,7 +384,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
   }
 
   function fullMarkup(): string {
-    return mapMarkup(map, { width, height: DRAWING_HEIGHT, view: fittedView(map, width, DRAWING_HEIGHT), overlay, focus: null });
+    return mapMarkup(map, { width, height: DRAWING_HEIGHT, view: fittedView(map, width, DRAWING_HEIGHT), overlay });
   }
 
   async function saveImage(kind: 'png' | 'svg') {
@@ -453,8 +464,10 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
             onPointerMove={onPointerMove}
             onPointerUp={onPointerUp}
             onPointerLeave={() => setHovered(null)}
-            dangerouslySetInnerHTML={{ __html: markup }}
-          />
+          >
+            <div class="maps-layer" dangerouslySetInnerHTML={{ __html: markup }} />
+            <div class="maps-layer maps-focus" dangerouslySetInnerHTML={{ __html: focusLayer }} />
+          </div>
           <aside class="maps-details" aria-label="Item details" aria-live="polite">
             {details ? (
               <>

@@ -63,6 +63,12 @@ export function MapsSheet({ project }: { project: ProjectCommitSummary | null })
   );
 }
 
+/** "at least 3 times", "at least once"; nothing for no threshold. */
+function atLeast(times: number): string {
+  if (times <= 0) return 'at all';
+  return times === 1 ? 'at least once' : `at least ${formatCount(times)} times`;
+}
+
 function requestOf(project: ProjectCommitSummary, settings: MapSettings) {
   return {
     projectPath: project.projectPath,
@@ -415,7 +421,8 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
         <header class="maps-card-head">
           <p class="maps-caption">
             {formatCount(map.nodes.length)} of {formatCount(map.candidates)} {items}
-            {settings.kind === 'coupling' ? ` cited at least ${map.minOccurrences} times` : ` occurring at least ${map.minOccurrences} times`}
+            {settings.kind === 'coupling' ? ' cited ' : ' occurring '}
+            {atLeast(map.minOccurrences)}
             {' · '}
             {formatCount(map.links.length)} links · {formatCount(map.clusters.length)} clusters · {formatCount(map.documents)} documents
           </p>

@@ -63,9 +63,8 @@ export function MapsSheet({ project }: { project: ProjectCommitSummary | null })
   );
 }
 
-/** "at least 3 times", "at least once"; nothing for no threshold. */
+/** "at least 3 times", "at least once". */
 function atLeast(times: number): string {
-  if (times <= 0) return 'at all';
   return times === 1 ? 'at least once' : `at least ${formatCount(times)} times`;
 }
 
@@ -421,8 +420,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
         <header class="maps-card-head">
           <p class="maps-caption">
             {formatCount(map.nodes.length)} of {formatCount(map.candidates)} {items}
-            {settings.kind === 'coupling' ? ' cited ' : ' occurring '}
-            {atLeast(map.minOccurrences)}
+            {map.minOccurrences > 0 && (settings.kind === 'coupling' ? ' cited ' : ' occurring ') + atLeast(map.minOccurrences)}
             {' · '}
             {formatCount(map.links.length)} links · {formatCount(map.clusters.length)} clusters · {formatCount(map.documents)} documents
           </p>

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """References for bench_maps, doing the same work in the same run:
 
+  maps_reference.py project BINARY OUT.vantrel [N]
+                                             writes a project of N (100,000) Scopus papers whose original rows
+                                             carry 6 author and 10 index keywords (Zipf-distributed) and an abstract
   maps_reference.py graph EDGES.txt          writes a planted-partition network of 1,000 nodes and 20,000 links
   maps_reference.py layout EDGES.txt [RUNS]  python3-igraph: Leiden (modularity, association-strength weights)
                                              and Fruchterman-Reingold, 500 iterations, as bench_maps does
@@ -28,6 +31,43 @@ def timed(name, runs, work):
         c, w = cpu(), time.monotonic()
         figures = work()
         print("%s %.3f %.3f %s" % (name, cpu() - c, time.monotonic() - w, figures), flush=True)
+
+
+def write_project(binary, project, count, seed=11):
+    import os
+    import subprocess
+    import tempfile
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import generate_exports as g
+    rng = random.Random(seed)
+    vocabulary = ["%s %s" % (a, b) for a in g.WORDS for b in g.WORDS if a != b]
+    rng.shuffle(vocabulary)
+    weights = [1.0 / (rank + 1) for rank in range(len(vocabulary))]
+    text = [rng.choice(g.WORDS) for _ in range(100000)]
+    with tempfile.TemporaryDirectory() as tmp:
+        seed_csv = os.path.join(tmp, "seed.csv")
+        with open(seed_csv, "w") as f:
+            f.write("Title,Authors\nSeed,Nobody\n")
+        subprocess.run([binary, "call", "commit_import", json.dumps({"sourcePath": seed_csv, "projectPath": project})],
+                       check=True, stdout=subprocess.DEVNULL)
+    db = sqlite3.connect(project + "/dataset.db")
+    import_id = db.execute("SELECT id FROM imports").fetchone()[0]
+    db.execute("DELETE FROM papers")
+    rows = []
+    for i in range(count):
+        start = rng.randrange(len(text) - 300)
+        original = {
+            "Title": "Paper %d" % i,
+            "Abstract": " ".join(text[start:start + rng.randint(150, 300)]),
+            "Author Keywords": "; ".join(rng.choices(vocabulary, weights, k=6)),
+            "Index Keywords": "; ".join(rng.choices(vocabulary, weights, k=10)),
+        }
+        rows.append(("paper-%d" % i, import_id, i + 2, "Paper %d" % i, "Smith J.", rng.randint(1990, 2025),
+                     json.dumps(original, separators=(",", ":"))))
+    db.executemany("INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year, "
+                   "original_record_json) VALUES (?, ?, ?, ?, ?, ?, ?)", rows)
+    db.commit()
+    db.close()
 
 
 def write_graph(path, nodes=1000, links=20000, groups=12, inside=0.8, seed=7):
@@ -112,6 +152,9 @@ def network(project, runs):
 
 def main():
     what, path = sys.argv[1], sys.argv[2]
+    if what == "project":
+        write_project(path, sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 100000)
+        return
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     if what == "graph":
         write_graph(path)

@@ -28,12 +28,12 @@ const SAVE_FAILED = 'The file could not be saved there.';
 const DRAWING_HEIGHT = 560;
 const ZOOM_STEP = 1.2;
 
-const KINDS: { kind: MapKind; label: string; items: string }[] = [
-  { kind: 'keywords', label: 'Keyword co-occurrence', items: 'keywords' },
-  { kind: 'authors', label: 'Co-authorship: authors', items: 'authors' },
-  { kind: 'countries', label: 'Co-authorship: countries', items: 'countries' },
-  { kind: 'cocitation', label: 'Co-citation of references', items: 'cited references' },
-  { kind: 'coupling', label: 'Bibliographic coupling', items: 'documents' },
+const KINDS: { kind: MapKind; label: string; item: string; items: string }[] = [
+  { kind: 'keywords', label: 'Keyword co-occurrence', item: 'keyword', items: 'keywords' },
+  { kind: 'authors', label: 'Co-authorship: authors', item: 'author', items: 'authors' },
+  { kind: 'countries', label: 'Co-authorship: countries', item: 'country', items: 'countries' },
+  { kind: 'cocitation', label: 'Co-citation of references', item: 'cited reference', items: 'cited references' },
+  { kind: 'coupling', label: 'Bibliographic coupling', item: 'document', items: 'documents' },
 ];
 
 type FileFormat = 'graphml' | 'map' | 'network';
@@ -289,7 +289,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
   const drag = useRef<{ x: number; y: number; dx: number; dy: number; view: MapView; moved: boolean } | null>(null);
   const frame = useRef(0);
   const pendingView = useRef<MapView | null>(null);
-  const items = KINDS.find((entry) => entry.kind === settings.kind)!.items;
+  const { item, items } = KINDS.find((entry) => entry.kind === settings.kind)!;
 
   useEffect(() => {
     const element = holder.current;
@@ -438,7 +438,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
                 type="search"
                 list="maps-labels"
                 value={query}
-                placeholder={`a ${items.replace(/s$/, '')}`}
+                placeholder={`a ${item}`}
                 onInput={(e) => focusLabel(e.currentTarget.value)}
               />
               <datalist id="maps-labels">

@@ -107,7 +107,7 @@ def layout(path, runs):
     def work():
         random.seed(1)
         graph = igraph.Graph(n=nodes, edges=edges)
-        clusters = graph.community_leiden(objective_function="modularity", weights=weights, resolution=1.0,
+        clusters = graph.community_leiden(objective_function="modularity", weights=weights, resolution_parameter=1.0,
                                           beta=0.01, n_iterations=10)
         mean = sum(weights) / len(weights)
         graph.layout_fruchterman_reingold(weights=[w / mean for w in weights], niter=500)

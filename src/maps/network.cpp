@@ -38,14 +38,20 @@ std::vector<uint32_t> chosen_terms(const std::vector<uint64_t>& occurrences, con
     return chosen;
 }
 
+// 2,048 nodes make a table of 32 MB.
+constexpr uint64_t kLargestTable = 2048;
+
 std::vector<NetworkLink> count_links(const TermGroups& groups, std::span<const uint32_t> chosen, size_t term_count,
                                      Counting counting) {
     constexpr uint32_t kNotShown = UINT32_MAX;
     std::vector<uint32_t> node_of(term_count, kNotShown);
     for (uint32_t node = 0; node < chosen.size(); ++node) node_of[chosen[node]] = node;
 
-    // Strengths of node pairs, keyed by source * node count + target.
+    // Strengths of node pairs: a square table for maps of up to kLargestTable nodes
+    // (a lookup per pair instead of a hash), pairs keyed by source * node count + target beyond.
     const uint64_t nodes = chosen.size();
+    const bool table = nodes <= kLargestTable;
+    std::vector<double> square(table ? nodes * nodes : 0, 0.0);
     std::unordered_map<uint64_t, double> strengths;
     std::vector<uint32_t> shown;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -59,10 +65,20 @@ std::vector<NetworkLink> count_links(const TermGroups& groups, std::span<const u
         std::sort(shown.begin(), shown.end());
         const double weight = counting == Counting::full ? 1.0 : 1.0 / static_cast<double>(group.size() - 1);
         for (size_t i = 0; i < shown.size(); ++i) {
-            for (size_t j = i + 1; j < shown.size(); ++j) strengths[shown[i] * nodes + shown[j]] += weight;
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const uint64_t pair = shown[i] * nodes + shown[j];
+                if (table) square[pair] += weight;
+                else strengths[pair] += weight;
+            }
         }
     }
     std::vector<NetworkLink> links;
+    if (table) {
+        for (uint64_t pair = 0; pair < square.size(); ++pair) {
+            if (square[pair] > 0) links.push_back({static_cast<uint32_t>(pair / nodes), static_cast<uint32_t>(pair % nodes), square[pair]});
+        }
+        return links;  // already in (source, target) order
+    }
     links.reserve(strengths.size());
     for (const auto& [pair, strength] : strengths) {
         links.push_back({static_cast<uint32_t>(pair / nodes), static_cast<uint32_t>(pair % nodes), strength});

@@ -6,10 +6,11 @@
 
 namespace {
 
-// The original row lives beside the paper; this statement is the one place that says where.
+// The original row lives in paper_texts; this statement is the one place that says where.
 constexpr std::string_view kReadPapers = R"sql(SELECT COALESCE(p.authors_raw, ''), p.publication_year, p.citation_count,
-                    p.original_record_json
+                    t.original_record_json
              FROM papers p
+             LEFT JOIN paper_texts t ON t.paper_id = p.id
              WHERE ?1 IS NULL OR EXISTS (SELECT 1 FROM paper_screening s
                                          WHERE s.paper_id = p.id AND s.rule_id = ?1 AND s.decision = 'included')
              ORDER BY p.rowid)sql";
@@ -57,7 +58,7 @@ Status for_each_map_paper(Database& database, const std::optional<std::string>& 
         paper.authors = TRY(with_sentence(rows.column_text_view(0), damaged));
         paper.year = TRY(with_sentence(rows.column_optional_int<int32_t>(1), damaged));
         paper.citations = TRY(with_sentence(rows.column_optional_int<uint32_t>(2), damaged)).value_or(0);
-        const std::string_view original = TRY(with_sentence(rows.column_text_view(3), damaged));
+        const std::string_view original = TRY(with_sentence(rows.column_optional_text_view(3), damaged));
         paper.fields.clear();
         simdjson::dom::object object;
         if (!parser.parse(original.data(), original.size()).get_object().get(object)) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "commands/project/dataset_file.h"
+#include "commands/project/database.h"
 #include "commands/summary/summary.h"
 #include "core/text.h"
 #include "maps/clusters_layout.h"
@@ -279,8 +279,7 @@ Result<MapNetwork> map_network(const MapRequest& request) {
     if (request.thesaurus_path && !request.thesaurus_path->empty()) {
         thesaurus = TRY(Thesaurus::read(*request.thesaurus_path, term_key(settings.kind)));
     }
-    Database database = TRY(open_dataset_file(request.project_path, "Open a valid Vantrel project first.",
-                                              "The project could not be opened."));
+    Database database = TRY(open_project_database(request.project_path, ProjectAccess::read)).database;
     CountedTerms counted =
         TRY(count_terms(database, settings, thesaurus ? &*thesaurus : nullptr, request.screening_rule_id));
     if (counted.documents == 0) return fail("This project contains no records to map.");

@@ -13,6 +13,7 @@ import { DatasetBanner, FailureBanner } from './shell/banners';
 import { SheetTabs } from './shell/sheet-tabs';
 import { Sidebar } from './shell/sidebar';
 import { TopBar } from './shell/top-bar';
+import { MapsSheet } from './maps/maps-sheet';
 import { JournalsSheet } from './sheets/journals';
 import { ExportSheet } from './sheets/export';
 import { OverviewSheet } from './sheets/overview';
@@ -192,6 +193,8 @@ function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProjec
       return <SummarySheet project={project} />;
     case 'export':
       return <ExportSheet project={project} />;
+    case 'maps':
+      return <MapsSheet project={project} />;
     default:
       return <PendingSheet view={view} />;
   }

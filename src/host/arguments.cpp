@@ -1,6 +1,7 @@
 #include "host/arguments.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -129,6 +130,26 @@ std::optional<bool> Arguments::optional_boolean(std::string_view key) {
     if (!v) return std::nullopt;
     if (!v->is_boolean()) { reject(key, "expected a boolean"); return std::nullopt; }
     return v->get<bool>();
+}
+
+std::optional<uint64_t> Arguments::optional_count(std::string_view key) {
+    const Json* v = find(key, true);
+    if (!v) return std::nullopt;
+    if (!fits_unsigned(*v, std::numeric_limits<uint64_t>::max())) {
+        reject(key, "expected a non-negative integer or null");
+        return std::nullopt;
+    }
+    return as_unsigned(*v);
+}
+
+std::optional<double> Arguments::optional_number(std::string_view key) {
+    const Json* v = find(key, true);
+    if (!v) return std::nullopt;
+    if (!v->is_number() || !std::isfinite(v->get<double>())) {
+        reject(key, "expected a number or null");
+        return std::nullopt;
+    }
+    return v->get<double>();
 }
 
 std::vector<FileFilter> Arguments::file_filters(std::string_view key) {

@@ -55,6 +55,10 @@ public:
     uint64_t count(std::string_view key);
     bool boolean(std::string_view key);
     std::optional<bool> optional_boolean(std::string_view key);
+    // A non-negative integer, or nothing when absent or null.
+    std::optional<uint64_t> optional_count(std::string_view key);
+    // A finite number, or nothing when absent or null.
+    std::optional<double> optional_number(std::string_view key);
     // A list of {name, extensions}; absent or null gives no filters.
     std::vector<FileFilter> file_filters(std::string_view key);
     // One mapping for every file, or an object of mappings keyed by file path.

@@ -47,6 +47,7 @@ const CommandTable& command_table() {
         add_project_commands(t);
         add_screening_commands(t);
         add_summary_commands(t);
+        add_map_commands(t);
         return t;
     }();
     return table;

@@ -9,6 +9,7 @@ const HEADINGS: Record<Exclude<View, 'overview'>, { eyebrow: string; title: stri
   prisma: { eyebrow: 'REPORTING STANDARD', title: 'PRISMA 2020 flow' },
   summary: { eyebrow: 'FOR YOUR METHODS SECTION', title: 'Summary' },
   export: { eyebrow: 'OUTPUT', title: 'Export dataset' },
+  maps: { eyebrow: 'STRUCTURE OF THE FIELD', title: 'Maps' },
 };
 
 export function PendingSheet({ view }: { view: Exclude<View, 'overview'> }) {

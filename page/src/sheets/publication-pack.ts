@@ -158,6 +158,8 @@ export interface PackInputs extends MethodInputs {
   date: string;
   /** The three figures; a figure that is not drawn is null. */
   figures: { years: PackImage | null; abdc: PackImage | null; journals: PackImage | null };
+  /** The keyword co-occurrence map and its cluster rows, when the project has keywords. */
+  keywordMap?: { image: PackImage; clusters: Cell[][] } | null;
 }
 
 interface TableBlock {
@@ -189,7 +191,26 @@ function packMainRows(summary: ProjectSummary): Cell[][] {
   return rows;
 }
 
-function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (TableBlock | FigureBlock)[] {
+function keywordMapBlocks(keywordMap: PackInputs['keywordMap']): (TableBlock | FigureBlock)[] {
+  if (!keywordMap) return [];
+  return [
+    {
+      kind: 'figure',
+      title: 'Keyword co-occurrence map',
+      image: keywordMap.image,
+      note: 'Circle size shows how many documents use a keyword; colours show clusters found by the Leiden algorithm; lines join keywords used together.',
+    },
+    {
+      kind: 'table',
+      title: 'Clusters of the keyword co-occurrence map',
+      columns: ['Cluster', 'Keywords', 'Occurrences', 'Most frequent keywords'],
+      rows: keywordMap.clusters,
+    },
+  ];
+}
+
+function packBlocks(summary: ProjectSummary, inputs: PackInputs): (TableBlock | FigureBlock)[] {
+  const figures = inputs.figures;
   return [
     {
       kind: 'table',
@@ -257,6 +278,7 @@ function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (T
       rows: summary.topAuthors.map((author) => [author.author, author.papers, author.citations]),
       note: 'Authors are counted as they appear in the source records; name variants are not yet merged.',
     },
+    ...keywordMapBlocks(inputs.keywordMap),
   ];
 }
 
@@ -356,7 +378,7 @@ function figureParagraphs(block: FigureBlock & { image: PackImage }, number: num
 export function packDocument(summary: ProjectSummary, inputs: PackInputs): Document {
   let tables = 0;
   let figures = 0;
-  const blocks = packBlocks(summary, inputs.figures).flatMap((block) => {
+  const blocks = packBlocks(summary, inputs).flatMap((block) => {
     if (block.kind === 'table') return tableParagraphs(block, ++tables);
     if (block.image === null) return [];
     return figureParagraphs({ ...block, image: block.image }, ++figures);

@@ -13,6 +13,7 @@ import { MISSING, VERSION, formatCount, today } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ProjectCommitSummary, ProjectSummary } from '../types';
+import { packKeywordMap } from '../maps/map-pack';
 import { packBytes, type PackImage } from './publication-pack';
 import { readProjectFacts } from './pack-facts';
 import { SheetHeading } from './sheet-heading';
@@ -198,6 +199,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         image('journals'),
         readProjectFacts(project),
       ]);
+      const keywordMap = await packKeywordMap(project.projectPath).catch(() => null);
       const bytes = await packBytes(summary, {
         ...facts,
         projectName: project.projectName,
@@ -205,6 +207,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         date: today(),
         titleMatching,
         figures: { years, abdc, journals },
+        keywordMap,
       });
       await call('write_binary_file', { ...choice, bytes: Array.from(bytes) });
       showFlash('pack', PACK_FLASH_MS);

@@ -9,6 +9,7 @@ const TABS: { view: View; label: string }[] = [
   { view: 'journals', label: 'Journals' },
   { view: 'prisma', label: 'PRISMA' },
   { view: 'summary', label: 'Summary' },
+  { view: 'maps', label: 'Maps' },
 ];
 
 function badgeOf(view: View, dataset: ImportPreview | null): string | null {

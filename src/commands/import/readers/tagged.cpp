@@ -56,8 +56,9 @@ public:
         }
         if (!current_tag_.empty()) {
             std::string* stored = find(current_tag_);
-            bool author = current_tag_ == "AU" || current_tag_ == "AF";
-            stored->append(author ? "; " : " ");
+            // Names, cited references and addresses are one to a line; other values wrap.
+            bool one_per_line = current_tag_ == "AU" || current_tag_ == "AF" || current_tag_ == "CR" || current_tag_ == "C1";
+            stored->append(one_per_line ? "; " : " ");
             stored->append(trim_value(line));
         }
         return true;

@@ -126,7 +126,7 @@ TEST(TextsStep, VersionNineProjectMovesItsTextsAndKeepsEverythingElse) {
     ASSERT_EQ(migrate(database), kLatestSchemaVersion);
 
     EXPECT_EQ(kept_rows(database), kept);
-    EXPECT_EQ(texts(database, "SELECT COUNT(*) FROM pragma_table_info('papers') WHERE name = 'original_record_json'"),
+    EXPECT_EQ(texts(database, "SELECT COUNT(*) || '' FROM pragma_table_info('papers') WHERE name = 'original_record_json'"),
               std::vector<std::string>{"0"});
     EXPECT_EQ(texts(database, "SELECT paper_id || ' ' || original_record_json FROM paper_texts ORDER BY rowid"), originals);
     EXPECT_EQ(texts(database, "SELECT paper_id || ' | ' || COALESCE(abstract, '-') || ' | ' || COALESCE(author_keywords, '-') || "
@@ -141,7 +141,7 @@ TEST(TextsStep, VersionNineProjectMovesItsTextsAndKeepsEverythingElse) {
                   "c1 | - | listed | -",  // a table's ID column numbers its rows
                   "c2 | - | - | -",
               }));
-    EXPECT_EQ(texts(database, "SELECT COUNT(*) FROM pragma_foreign_key_check('paper_texts')"), std::vector<std::string>{"0"});
+    EXPECT_EQ(texts(database, "SELECT COUNT(*) || '' FROM pragma_foreign_key_check('paper_texts')"), std::vector<std::string>{"0"});
 
     auto read = read_paper_texts(database, "s1");
     ASSERT_TRUE(read && *read);
@@ -176,7 +176,7 @@ TEST(TextsStep, KilledBeforeTheCommitLeavesTheOldProjectWhole) {
 
     Database database = *Database::open(file);
     EXPECT_EQ(current_version(database), 9);
-    EXPECT_EQ(texts(database, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'paper_texts'"), std::vector<std::string>{"0"});
+    EXPECT_EQ(texts(database, "SELECT COUNT(*) || '' FROM sqlite_master WHERE name = 'paper_texts'"), std::vector<std::string>{"0"});
     EXPECT_EQ(originals_of_papers(database), originals);
     EXPECT_EQ(kept_rows(database), kept);
 

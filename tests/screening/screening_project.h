@@ -12,6 +12,7 @@
 #include "support/database_rows.h"
 #include "commands/schema/migrations.h"
 #include "core/sqlite.h"
+#include "support/temp_dir.h"
 #include "host/command_table.h"
 
 struct TestPaper {

@@ -182,6 +182,12 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
             "The project database could not be prepared."));
         schema_version = TRY(migrate(database));
         written = TRY(write(database, created_at));
+    }
+    {
+        // A fresh connection: on the one that dropped a column (schema step 10)
+        // SQLite reports the checkpoint's table as locked.
+        Database database =
+            TRY(with_sentence(Database::open(temporary_path / "dataset.db"), "The project could not be finalized."));
         TRY_VOID(switch_to_write_ahead_log(database));
         TRY_VOID(with_sentence(database.execute("PRAGMA wal_checkpoint(TRUNCATE);"), "The project could not be finalized."));
     }

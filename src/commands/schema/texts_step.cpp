@@ -13,6 +13,8 @@ constexpr std::string_view kSelectOriginals = R"sql(SELECT p.id, p.original_reco
              FROM papers p LEFT JOIN imports i ON i.id = p.import_id
              ORDER BY p.rowid)sql";
 constexpr std::string_view kDropOriginals = "ALTER TABLE papers DROP COLUMN original_record_json";
+constexpr std::string_view kHasOriginals =
+    "SELECT COUNT(*) FROM pragma_table_info('papers') WHERE name = 'original_record_json'";
 
 // The text fields of an original row in key order; a row that is not an object
 // of texts gives none, and its texts stay empty (the row itself moves as it is).
@@ -36,6 +38,11 @@ RecordTexts texts_of_original_json(std::string_view source_format, std::string_v
 }
 
 Status move_texts_out_of_papers(Database& database) {
+    {
+        // A database that never held papers has nothing to move.
+        Statement has = TRY(database.prepare(kHasOriginals));
+        if (!TRY(has.step()) || TRY(has.column_int<int64_t>(0)) == 0) return {};
+    }
     {
         // Both statements end before the column goes: SQLite alters no table a statement is using.
         Statement select = TRY(database.prepare(kSelectOriginals));

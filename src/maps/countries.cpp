@@ -98,7 +98,17 @@ std::vector<std::string> address_words(std::string_view text) {
         if (!word.empty() && !skipped) words.push_back(folded_text(word));
         word.clear();
     };
-    for (char c : text) {
+    // An e-mail address is dropped whole, before its dots could split it into
+    // words such as "org".
+    std::string without_mail;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find_first_of(" \t", start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view token = text.substr(start, end - start);
+        if (token.find('@') == std::string_view::npos) without_mail.append(token).push_back(' ');
+        start = end + 1;
+    }
+    for (char c : without_mail) {
         if (c == ' ' || c == ',' || c == '.' || c == '\t' || c == '(' || c == ')' || c == ':') {
             finish();
         } else {

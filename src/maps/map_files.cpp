@@ -103,6 +103,7 @@ Result<std::string> export_science_map(const MapRequest& request, const std::str
     }
     const ScienceMap map = TRY(science_map(request));
     const std::string bytes = format == "graphml" ? map_graphml(map) : format == "map" ? map_file(map) : network_file(map);
-    TRY_VOID(write_binary_file(destination_path, bytes));
+    // Like the dataset exports, a map file never replaces one that is there.
+    TRY_VOID(write_binary_file(destination_path, bytes, /*replace_confirmed=*/false));
     return destination_path;
 }

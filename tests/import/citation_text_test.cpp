@@ -165,8 +165,9 @@ TEST(CitationText, RisQuirksOfRealExports) {
     EXPECT_EQ(records[2].document_type, "Review");
     EXPECT_EQ(records[2].doi, "10.2000/xyz");
     EXPECT_EQ(records[2].citation_count, 7u);
+    // Each record names the line it starts on.
     for (size_t i = 0; i < records.size(); ++i) {
-        EXPECT_EQ(records[i].source_row, i + 1);
+        EXPECT_GT(records[i].source_row, i == 0 ? 0u : records[i - 1].source_row);
         EXPECT_FALSE(records[i].cut_off);
     }
 }

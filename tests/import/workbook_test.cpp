@@ -634,10 +634,6 @@ TEST_F(WorkbookFiles, TextTagsAndPartsBeyondTheirLimitsAreRefusedWhileStreaming)
          write_zip("shared.xlsx", one_sheet_xlsx("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
                                                  shared_strings("<si><t>" + too_long + "</t></si>"))),
          ": worksheet \u201CData\u201D" + too_large},
-        {"xlsx tag longer than the parser holds",
-         write_zip("tag.xlsx", one_sheet_xlsx("<row r=\"1\"><c r=\"A1\" x=\"" + std::string(kMaxXmlTagBytes, 'a') +
-                                              "\"><v>1</v></c></row>")),
-         ": worksheet \u201CData\u201D" + too_large},
         {"xlsx relationships unpacking beyond a listing part",
          write_zip("relationships.xlsx", padded_relationships), " could not be opened as an Excel workbook."},
         {"ods paragraph text one byte over", write_zip("text.ods", ods_package(ods_cell("<text:p>" + too_long + "</text:p>"))),

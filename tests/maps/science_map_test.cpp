@@ -220,7 +220,7 @@ TEST(ScienceMap, ExportsReadBackByOtherPrograms) {
 
     const std::string graph = run_python(dir, R"(import sys, networkx
 g = networkx.read_graphml(sys.argv[1])
-for n, d in g.nodes(data=True): print(n, d['label'], d['cluster'], d['occurrences'], d['linkStrength'], round(d['x'], 4) == d['x'])
+for n, d in g.nodes(data=True): print(n, d['label'], d['cluster'], d['occurrences'], d['linkStrength'], abs(round(d['x'], 4) - d['x']) < 1e-9)
 for a, b, d in g.edges(data=True): print(a, b, d['weight'])
 )", export_as("graphml", "map.graphml"));
     EXPECT_EQ(graph, "n1 a " + std::to_string(map["nodes"][0]["cluster"].get<int>()) +

@@ -52,13 +52,12 @@ const NamedLetter* find_named_letter(std::string_view command) {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The width of the white-space character at `pos`, or 0.
+// The width of the white-space character at `pos`, or 0. BibTeX folds only
+// ASCII white space: a no-break or thin space is a character of the text and
+// is kept as written.
 size_t space_width(std::string_view text, size_t pos) {
     const unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
-    size_t next = pos;
-    const char32_t cp = next_code_point(text, next);
-    return is_unicode_whitespace(cp) ? next - pos : 0;
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) ? 1 : 0;
 }
 
 // A letter and a combining mark as one precomposed character where Unicode has one.

@@ -8,11 +8,15 @@
 #include <fstream>
 
 #include "commands/import/commit.h"
-#include "commands/import/dedup.h"
-#include "commands/import/matching.h"
-#include "commands/import/records.h"
 #include "commands/project/open.h"
 #include "core/ids.h"
+#include "duplicates/dedup.h"
+#include "journals/journal_match.h"
+#include "journals/title_keys.h"
+#include "sources/doi.h"
+#include "sources/field_numbers.h"
+#include "sources/record_mapping.h"
+#include "sources/source_file.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/import/matching.h"
+#include "journals/journal_match.h"
+#include "journals/title_keys.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/import/possible_duplicates.h"
+#include "duplicates/author_names.h"
+#include "duplicates/possible_duplicates.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <unistd.h>
 #include <sstream>
 
-#include "commands/import/matching.h"
 #include "host/cli.h"
 #include "host/command_table.h"
+#include "journals/journal_match.h"
+#include "journals/title_keys.h"
 #include "support/scoped_state.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #include <fstream>
 
 #include "commands/import/inspect.h"
-#include "commands/import/matching.h"
 #include "host/command_table.h"
+#include "journals/journal_match.h"
+#include "journals/title_keys.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 

@@ -6,9 +6,10 @@
 
 #include <csignal>
 
-#include "commands/import/matching.h"
 #include "commands/project/exports.h"
 #include "host/command_table.h"
+#include "journals/journal_match.h"
+#include "journals/title_keys.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"
 

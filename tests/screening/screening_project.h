@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/database_rows.h"
 #include "commands/schema/migrations.h"
 #include "core/sqlite.h"
 #include "host/command_table.h"
+#include "support/database_rows.h"
 
 struct TestPaper {
     std::string title;

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "commands/import/matching.h"
 #include "commands/summary/summary.h"
+#include "duplicates/author_names.h"
 #include "host/command_table.h"
+#include "journals/journal_match.h"
+#include "journals/title_keys.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"
 

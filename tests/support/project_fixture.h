@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "support/database_rows.h"
 #include "commands/schema/migrations.h"
 #include "core/sqlite.h"
+#include "support/database_rows.h"
 #include "support/temp_dir.h"
 
 // Runs SQL on the project's database; throws so that a broken fixture stops the test.

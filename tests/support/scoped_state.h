@@ -13,7 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "commands/import/matching.h"
+#include "journals/journal_match.h"
+#include "journals/title_keys.h"
 
 // The title-matching level.
 class ScopedTitleMatching {

@@ -3,8 +3,8 @@
 #include <array>
 #include <unordered_map>
 
-#include "commands/summary/summary.h"
 #include "core/text.h"
+#include "duplicates/author_names.h"
 
 namespace {
 

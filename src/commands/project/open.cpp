@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "commands/import/duplicate_queue.h"
-#include "commands/import/matching.h"
 #include "commands/project/metadata.h"
 #include "commands/schema/migrations.h"
+#include "duplicates/duplicate_queue.h"
+#include "sources/columns.h"
+#include "journals/journal_match.h"
 
 Json to_json(const OpenProjectResult& result) {
     Json out = Json::object();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "commands/project/database.h"
+#include "journals/title_keys.h"
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/sqlite.h"

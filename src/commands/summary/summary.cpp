@@ -4,9 +4,10 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "commands/import/matching.h"
 #include "commands/project/dataset_file.h"
 #include "core/text.h"
+#include "duplicates/author_names.h"
+#include "journals/journal_match.h"
 
 namespace {
 
@@ -14,7 +15,6 @@ constexpr std::string_view kReadPapers = R"sql(SELECT title, COALESCE(authors_ra
                     COALESCE(source_title, ''), COALESCE(issn, ''), citation_count
              FROM papers)sql";
 
-constexpr std::string_view kNoAuthorName = "[No author name available]";
 constexpr size_t kTopCount = 10;
 
 struct TextHash {
@@ -55,26 +55,6 @@ struct JournalTally {
     }
 };
 
-bool is_name_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Splits at the word "and" standing between white space outside braces.
-template <class Emit>
-void split_at_and(std::string_view text, Emit&& emit) {
-    int depth = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '{') ++depth;
-        if (c == '}' && depth > 0) --depth;
-        if (depth == 0 && i > 0 && is_name_space(text[i - 1]) && text.substr(i, 3) == "and" && i + 3 < text.size() &&
-            is_name_space(text[i + 3])) {
-            emit(text.substr(start, i - start));
-            start = i + 3;
-        }
-    }
-    emit(text.substr(start));
-}
-
 // The ten records with the most citations, ties in storage order: a record
 // enters after every kept record with as many citations or more.
 void keep_if_top(std::vector<TopPaper>& top, uint32_t cites, const auto& make_paper) {
@@ -106,46 +86,7 @@ std::vector<Ranked> first_ranked(std::vector<Ranked> entries, size_t keep) {
 
 Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-// "Osei-Kyei R., Tam V.": names that each end in an initial's full stop,
-// with commas between them. "Smith, J." is one name: "Smith" has no initial.
-bool is_initialled_name_list(std::string_view text) {
-    if (text.find(',') == std::string_view::npos) return false;
-    size_t start = 0;
-    for (size_t end = 0; end != std::string_view::npos; start = end + 1) {
-        end = text.find(',', start);
-        const std::string_view name = trim(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (name.size() < 3 || name.back() != '.' || name.find(' ') == std::string_view::npos) return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-std::vector<std::string_view> split_authors(std::string_view authors) {
-    std::vector<std::string_view> names;
-    auto keep = [&](std::string_view piece) {
-        piece = trim(piece);
-        if (!piece.empty() && piece != kNoAuthorName) names.push_back(piece);
-    };
-    if (authors.find(';') == std::string_view::npos) {
-        split_at_and(authors, keep);
-        if (names.size() != 1 || !is_initialled_name_list(names.front())) return names;
-        const std::string_view listed = names.front();
-        names.clear();
-        size_t start = 0;
-        for (size_t end; (end = listed.find(',', start)) != std::string_view::npos; start = end + 1) {
-            keep(listed.substr(start, end - start));
-        }
-        keep(listed.substr(start));
-        return names;
-    }
-    size_t start = 0;
-    for (size_t end; (end = authors.find(';', start)) != std::string_view::npos; start = end + 1) {
-        keep(authors.substr(start, end - start));
-    }
-    keep(authors.substr(start));
-    return names;
-}
 
 std::optional<double> annual_growth(const std::map<int32_t, uint64_t>& documents_per_year) {
     if (documents_per_year.size() < 2) return std::nullopt;

@@ -1,0 +1,277 @@
+#include "duplicates/duplicate_queue.h"
+
+#include <algorithm>
+#include <cctype>
+#include <span>
+
+#include <simdjson.h>
+
+#include "core/clock.h"
+#include "core/ids.h"
+#include "duplicates/ledger_record.h"
+#include "duplicates/paper_decisions.h"
+#include "duplicates/possible_duplicates.h"
+
+namespace {
+
+constexpr const char* kSelectPapers = R"sql(SELECT p.id, p.title, COALESCE(p.authors_raw, ''), p.publication_year,
+                    COALESCE(p.doi, ''), p.original_record_json
+             FROM papers p JOIN imports i ON i.id = p.import_id
+             ORDER BY i.rowid, p.source_row, p.rowid)sql";
+// A pair whose dismissal was taken back stays as the reviewer left it, with the times that say so.
+constexpr const char* kDropOpenPairs = "DELETE FROM possible_duplicates WHERE dismissed = 0 AND dismissed_at IS NULL";
+constexpr const char* kInsertPair = R"sql(INSERT OR IGNORE INTO possible_duplicates(
+                    first_paper_id, second_paper_id, score, reasons, found_at
+                ) VALUES (?1, ?2, ?3, ?4, ?5))sql";
+constexpr const char* kCountOpenPairs = R"sql(SELECT COUNT(*) FROM possible_duplicates q
+             JOIN papers a ON a.id = q.first_paper_id JOIN papers b ON b.id = q.second_paper_id
+             WHERE q.dismissed = 0)sql";
+constexpr const char* kSelectOpenPairs = R"sql(SELECT q.score, q.reasons,
+                    a.id, a.title, COALESCE(a.authors_raw, ''), a.publication_year, COALESCE(a.source_title, ''),
+                    COALESCE(a.doi, ''), ia.source_file_name, a.source_row,
+                    b.id, b.title, COALESCE(b.authors_raw, ''), b.publication_year, COALESCE(b.source_title, ''),
+                    COALESCE(b.doi, ''), ib.source_file_name, b.source_row
+             FROM possible_duplicates q
+             JOIN papers a ON a.id = q.first_paper_id JOIN imports ia ON ia.id = a.import_id
+             JOIN papers b ON b.id = q.second_paper_id JOIN imports ib ON ib.id = b.import_id
+             WHERE q.dismissed = 0
+             ORDER BY q.score DESC, q.rowid)sql";
+// A pair is there to decide only while both its papers are in the dataset.
+constexpr const char* kSelectPair = R"sql(SELECT q.dismissed FROM possible_duplicates q
+             JOIN papers a ON a.id = q.first_paper_id JOIN papers b ON b.id = q.second_paper_id
+             WHERE q.first_paper_id = ?1 AND q.second_paper_id = ?2)sql";
+constexpr const char* kSelectPaper = R"sql(SELECT import_id, source_row, title, COALESCE(authors_raw, ''),
+                    publication_year, COALESCE(source_title, ''), COALESCE(doi, ''), COALESCE(issn, ''),
+                    citation_count, original_record_json, COALESCE(document_type, ''), COALESCE(language, '')
+             FROM papers WHERE id = ?1)sql";
+constexpr const char* kInsertConfirmed = R"sql(INSERT INTO import_duplicates(
+                    id, import_id, source_row, title, publication_year,
+                    source_title, doi, matched_on, kept_paper_id, record_json
+                ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10))sql";
+constexpr const char* kDeletePaper = "DELETE FROM papers WHERE id = ?1";
+constexpr const char* kCountConfirmed = R"sql(UPDATE imports SET record_count = MAX(record_count - 1, 0),
+                                duplicates_skipped = duplicates_skipped + 1
+             WHERE id = ?1)sql";
+constexpr const char* kDismissPair = R"sql(UPDATE possible_duplicates SET dismissed = 1, dismissed_at = ?3
+             WHERE first_paper_id = ?1 AND second_paper_id = ?2)sql";
+constexpr const char* kReopenPair = R"sql(UPDATE possible_duplicates SET dismissed = 0, reopened_at = ?3
+             WHERE first_paper_id = ?1 AND second_paper_id = ?2)sql";
+
+// Header texts under which sources give the volume and the first page.
+constexpr std::string_view kVolumeKeys[] = {"volume", "vol", "vl"};
+constexpr std::string_view kPageKeys[] = {"pages", "page", "page start", "start page", "beginning page", "sp", "bp",
+                                          "pagination"};
+
+bool same_key(std::string_view key, std::string_view wanted) {
+    return key.size() == wanted.size() && std::equal(key.begin(), key.end(), wanted.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// The volume and first page of papers' original rows. Rows are read with the
+// fast parser and only as far as their text fields: reading every row whole
+// took more than the finding itself.
+class PlaceReader {
+public:
+    void read(std::string_view original, PaperFacts& paper) {
+        fields_.clear();
+        simdjson::dom::object object;
+        if (parser_.parse(original.data(), original.size()).get_object().get(object)) return;
+        for (auto [key, value] : object) {
+            std::string_view text;
+            if (!value.get_string().get(text) && !text.empty()) fields_.emplace_back(key, text);
+        }
+        paper.volume = first_field(kVolumeKeys);
+        paper.pages = first_field(kPageKeys);
+    }
+
+private:
+    // The first key of `keys` (in their order) that the row has with a text.
+    std::string first_field(std::span<const std::string_view> keys) const {
+        for (std::string_view wanted : keys) {
+            for (const auto& [key, text] : fields_) {
+                if (same_key(key, wanted)) return std::string(text);
+            }
+        }
+        return {};
+    }
+
+    simdjson::dom::parser parser_;
+    std::vector<std::pair<std::string_view, std::string_view>> fields_;
+};
+
+Result<std::vector<std::string>> read_papers(Database& database, std::vector<PaperFacts>& facts) {
+    Statement select = TRY(database.prepare(kSelectPapers));
+    PlaceReader places;
+    std::vector<std::string> ids;
+    while (TRY(select.step())) {
+        ids.push_back(TRY(select.column_text(0)));
+        PaperFacts paper;
+        paper.title = TRY(select.column_text(1));
+        paper.authors = TRY(select.column_text(2));
+        paper.year = TRY(select.column_optional_int<int32_t>(3));
+        paper.doi = TRY(select.column_text(4));
+        places.read(TRY(select.column_text_view(5)), paper);
+        facts.push_back(std::move(paper));
+    }
+    return ids;
+}
+
+Result<uint64_t> count_open_pairs(Database& database) {
+    Statement count = TRY(database.prepare(kCountOpenPairs));
+    if (!TRY(count.step())) return fail("no row");
+    return count.column_int<uint64_t>(0);
+}
+
+Result<QueuedPaper> read_queued_paper(const Statement& row, int at) {
+    QueuedPaper paper;
+    paper.paper_id = TRY(row.column_text(at));
+    paper.title = TRY(row.column_text(at + 1));
+    paper.authors = TRY(row.column_text(at + 2));
+    paper.year = TRY(row.column_optional_int<int64_t>(at + 3));
+    paper.journal = TRY(row.column_text(at + 4));
+    paper.doi = TRY(row.column_text(at + 5));
+    paper.file_name = TRY(row.column_text(at + 6));
+    paper.source_row = TRY(row.column_int<int64_t>(at + 7));
+    return paper;
+}
+
+Json to_json(const QueuedPaper& paper) {
+    Json json = {{"paperId", paper.paper_id}, {"title", paper.title},     {"authors", paper.authors},
+                 {"year", nullptr},           {"journal", paper.journal}, {"doi", paper.doi},
+                 {"fileName", paper.file_name}, {"sourceRow", paper.source_row}};
+    if (paper.year) json["year"] = *paper.year;
+    return json;
+}
+
+// Whether the pair is dismissed; fails with the sentence for a pair that is not in the queue.
+Result<bool> pair_dismissed(Database& database, const std::string& first, const std::string& second) {
+    const char* unreadable = "The possible duplicates could not be read.";
+    Statement select = TRY(with_sentence(database.prepare(kSelectPair), unreadable));
+    TRY_VOID(with_sentence(select.bind(1, first), unreadable));
+    TRY_VOID(with_sentence(select.bind(2, second), unreadable));
+    if (!TRY(with_sentence(select.step(), unreadable))) return fail("That possible duplicate could not be found.");
+    return TRY(with_sentence(select.column_int<int64_t>(0), unreadable)) != 0;
+}
+
+// Fails with the sentence for a pair that is not open in the queue.
+Status require_open_pair(Database& database, const std::string& first, const std::string& second) {
+    if (TRY(pair_dismissed(database, first, second))) return fail("That pair was already dismissed as not a duplicate.");
+    return {};
+}
+
+template <class... Values>
+Status run(Database& database, const char* sql, const Values&... values) {
+    Statement statement = TRY(database.prepare(sql));
+    return statement.execute(values...);
+}
+
+Result<LedgerRecord> read_whole_paper(Database& database, const std::string& paper_id, std::string& import_id,
+                                      int64_t& source_row) {
+    Statement select = TRY(database.prepare(kSelectPaper));
+    TRY_VOID(select.bind(1, paper_id));
+    if (!TRY(select.step())) return fail("no paper");
+    import_id = TRY(select.column_text(0));
+    source_row = TRY(select.column_int<int64_t>(1));
+    return LedgerRecord{TRY(select.column_text(2)),
+                        TRY(select.column_text(3)),
+                        TRY(select.column_optional_int<int32_t>(4)),
+                        TRY(select.column_text(5)),
+                        TRY(select.column_text(6)),
+                        TRY(select.column_text(7)),
+                        TRY(select.column_optional_int<uint32_t>(8)),
+                        TRY(select.column_text(9)),
+                        TRY(select.column_text(10)),
+                        TRY(select.column_text(11)),
+                        paper_id,
+                        {}};
+}
+
+}  // namespace
+
+Json to_json(const QueuedPair& pair) {
+    return Json{{"first", to_json(pair.first)},
+                {"second", to_json(pair.second)},
+                {"score", pair.score},
+                {"likely", pair.likely},
+                {"reasons", pair.reasons}};
+}
+
+Result<uint64_t> refresh_possible_duplicates(Database& database, const std::string& found_at) {
+    const std::string sentence = "The possible duplicates could not be found.";
+    std::vector<PaperFacts> facts;
+    std::vector<std::string> ids = TRY(with_sentence(read_papers(database, facts), sentence));
+    std::vector<PossibleDuplicate> found = find_possible_duplicates(facts);
+    TRY_VOID(with_sentence(database.execute(kDropOpenPairs), sentence));
+    Statement insert = TRY(with_sentence(database.prepare(kInsertPair), sentence));
+    for (const PossibleDuplicate& pair : found) {
+        TRY_VOID(with_sentence(insert.execute(ids[pair.first], ids[pair.second], pair.score, pair.reasons, found_at),
+                               sentence));
+    }
+    return with_sentence(count_open_pairs(database), sentence);
+}
+
+Result<uint64_t> count_possible_duplicates(Database& database) {
+    return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
+}
+
+Result<std::vector<QueuedPair>> read_possible_duplicates(Database& database) {
+    const std::string sentence = "The possible duplicates could not be read.";
+    Statement select = TRY(with_sentence(database.prepare(kSelectOpenPairs), sentence));
+    std::vector<QueuedPair> pairs;
+    while (TRY(with_sentence(select.step(), sentence))) {
+        QueuedPair pair;
+        pair.score = TRY(with_sentence(select.column_int<int64_t>(0), sentence));
+        pair.likely = pair.score >= kLikelyDuplicateScore;
+        pair.reasons = TRY(with_sentence(select.column_text(1), sentence));
+        pair.first = TRY(with_sentence(read_queued_paper(select, 2), sentence));
+        pair.second = TRY(with_sentence(read_queued_paper(select, 10), sentence));
+        pairs.push_back(std::move(pair));
+    }
+    return pairs;
+}
+
+Result<uint64_t> confirm_pair(Database& database, const std::string& first_paper_id,
+                              const std::string& second_paper_id) {
+    TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
+    std::string import_id;
+    int64_t source_row = 0;
+    LedgerRecord whole = TRY(with_sentence(read_whole_paper(database, second_paper_id, import_id, source_row),
+                                           "That possible duplicate could not be found."));
+    {
+        Transaction transaction = TRY(with_sentence(Transaction::begin(database),
+                                                    "Vantrel could not begin confirming the duplicate safely."));
+        // The paper's screening decisions leave with it, so that no run counts or names a paper that is gone.
+        whole.screening = TRY(with_sentence(take_paper_decisions(database, second_paper_id),
+                                            "The screening decisions of the duplicate could not be set aside."));
+        const std::string whole_json =
+            TRY(with_sentence(ledger_record_json(whole), "The duplicate record could not be preserved."));
+        TRY_VOID(with_sentence(run(database, kInsertConfirmed, new_uuid_v4(), import_id, source_row, whole.title,
+                                   whole.publication_year, whole.source_title, whole.doi,
+                                   std::string_view(kConfirmedByReviewer), first_paper_id, whole_json),
+                               "The duplicate could not be logged."));
+        TRY_VOID(with_sentence(run(database, kDeletePaper, second_paper_id),
+                               "The duplicate could not be taken out of the dataset."));
+        TRY_VOID(with_sentence(run(database, kCountConfirmed, import_id), "The import history could not be updated."));
+        TRY_VOID(with_sentence(transaction.commit(), "The confirmation could not be saved."));
+    }
+    return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
+}
+
+Result<uint64_t> dismiss_pair(Database& database, const std::string& first_paper_id,
+                              const std::string& second_paper_id) {
+    TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
+    TRY_VOID(with_sentence(run(database, kDismissPair, first_paper_id, second_paper_id, now_rfc3339()),
+                           "The dismissal could not be saved."));
+    return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
+}
+
+Result<uint64_t> reopen_pair(Database& database, const std::string& first_paper_id,
+                             const std::string& second_paper_id) {
+    if (!TRY(pair_dismissed(database, first_paper_id, second_paper_id))) {
+        return fail("That pair is already waiting for a decision.");
+    }
+    TRY_VOID(with_sentence(run(database, kReopenPair, first_paper_id, second_paper_id, now_rfc3339()),
+                           "The pair could not be put back in the queue."));
+    return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
+}

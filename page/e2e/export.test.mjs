@@ -13,10 +13,8 @@ const RANKINGS = [
   'ABDC 2025',
   'ABS/AJG 2024',
   'FT50',
-  'Scopus CiteScore',
-  'CiteScore quartile',
-  'SNIP',
-  'SJR',
+  'SJR quartile',
+  'SJR 2024',
   'Publisher',
   'Ranking matched by',
 ];
@@ -68,7 +66,7 @@ test('the Export sheet writes the dataset with and without journal and source co
 
   await openExportSheet(page);
   const columnLine = page.locator('.export-columns');
-  assert.equal(await shownText(columnLine), `16 columns${LINE_END}`);
+  assert.equal(await shownText(columnLine), `14 columns${LINE_END}`);
   await screenshot(t, page, 'export-1440');
   const withRankings = await exportAndRead(page, recordCount, outputs[0]);
   assert.deepEqual(withRankings[0], [...CORE, ...RANKINGS]);

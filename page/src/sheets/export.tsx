@@ -93,7 +93,7 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
         <div class="export-options">
           <ExportOption
             name="Journal intelligence"
-            explanation="ABDC, ABS/AJG, FT50, CiteScore, quartile, SNIP, SJR, publisher, and how each was matched"
+            explanation="ABDC, ABS/AJG, FT50, SJR quartile, SJR 2024, publisher, and how each was matched"
             checked={includeRankings}
             onChange={setIncludeRankings}
           />

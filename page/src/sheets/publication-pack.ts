@@ -135,7 +135,7 @@ function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (T
     {
       kind: 'table',
       title: 'Most relevant sources',
-      columns: ['Journal', 'Documents', 'Citations', 'ABDC', 'ABS', 'Scopus quartile'],
+      columns: ['Journal', 'Documents', 'Citations', 'ABDC', 'ABS', 'SJR quartile'],
       rows: summary.topJournals.map((journal) => [
         journal.journal,
         journal.papers,

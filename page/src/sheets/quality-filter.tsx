@@ -173,9 +173,9 @@ export function QualityFilter({ projectPath }: { projectPath: string }) {
           onChoose={(absGrade) => change({ absGrade })}
         />
       </FilterRow>
-      <FilterRow name="Scopus CiteScore" on={form.scopus} onSwitch={(scopus) => change({ scopus })}>
+      <FilterRow name="Scopus (SJR quartile)" on={form.scopus} onSwitch={(scopus) => change({ scopus })}>
         <Choice
-          label="Lowest Scopus quartile"
+          label="Lowest SJR quartile"
           value={form.scopusQuartile}
           disabled={!form.scopus}
           options={SCOPUS_QUARTILES.map((quartile) => [quartile, `${quartile} or better`])}

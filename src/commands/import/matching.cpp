@@ -245,7 +245,24 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
         if (!key.empty()) index.scopus_issn_by_title.insert_or_assign(std::move(key), member.issn);
     }
     sources.join();
+
+    index.scopus_by_issn.reserve(lists.scopus_issn.size());
+    for (const ScopusIssnMember& member : lists.scopus_issn) {
+        auto source = index.scopus_by_title.find(normalize_title_at(member.title, level));
+        if (source != index.scopus_by_title.end()) index_key(index.scopus_by_issn, normalize_issn(member.issn), source->second);
+    }
     return index;
+}
+
+std::optional<ScopusFound> find_scopus_source(const RankingIndex& index, const std::string& issn_key,
+                                              const std::vector<std::string>& variants) {
+    if (auto found = index.scopus_by_issn.find(issn_key); found != index.scopus_by_issn.end()) {
+        return ScopusFound{found->second, true};
+    }
+    if (auto found = find_first_variant(index.scopus_by_title, variants); found != index.scopus_by_title.end()) {
+        return ScopusFound{found->second, false};
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<const RankingIndex> ranking_index() {
@@ -299,15 +316,23 @@ JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view
         preview.scopus_issn = found->second;
         by_title = true;
     }
-    if (auto found = find_first_variant(index.scopus_by_title, variants); found != index.scopus_by_title.end()) {
-        const ScopusSource& source = lists.scopus_sources[found->second];
+    if (auto found = find_scopus_source(index, issn_key, variants)) {
+        const ScopusSource& source = lists.scopus_sources[found->position];
         preview.cite_score = source.cite_score;
         preview.cite_score_quartile = source.quartile;
         preview.highest_percentile = source.highest_percentile;
         preview.snip = source.snip;
         preview.sjr = source.sjr;
         preview.publisher = source.publisher;
-        by_title = true;
+        if (found->by_issn) {
+            // The table keeps an ISSN's check letter in lower case.
+            std::string table_issn = issn_key;
+            if (table_issn.ends_with('X')) table_issn.back() = 'x';
+            preview.scopus_issn = std::move(table_issn);
+            by_issn = true;
+        } else {
+            by_title = true;
+        }
     }
     for (const std::string& variant : variants) {
         if (index.ft50_titles.contains(variant)) preview.ft50 = true;

@@ -84,7 +84,7 @@ Status validate_rule(const QualityRule& rule) {
         return fail("ABS grade " + rule.abs->min_grade + " is not recognized.");
     }
     if (rule.scopus && !quartile_rank(rule.scopus->min_quartile)) {
-        return fail("Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
+        return fail("SJR quartile " + rule.scopus->min_quartile + " is not recognized.");
     }
     return {};
 }

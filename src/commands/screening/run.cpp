@@ -120,13 +120,13 @@ std::optional<JournalDecision> abs_verdict(const RankingIndex& index, const AbsC
 }
 
 std::optional<JournalDecision> scopus_verdict(const RankingIndex& index, const ScopusCriterion& criterion,
-                                              const std::vector<std::string>& variants) {
-    auto found = find_first_variant(index.scopus_by_title, variants);
-    if (found == index.scopus_by_title.end()) return std::nullopt;
-    const std::optional<std::string>& quartile = index.lists.scopus_sources[found->second].quartile;
+                                              const std::string& issn_key, const std::vector<std::string>& variants) {
+    auto found = find_scopus_source(index, issn_key, variants);
+    if (!found) return std::nullopt;
+    const std::optional<std::string>& quartile = index.lists.scopus_sources[found->position].quartile;
     if (!quartile || !meets(quartile_rank(*quartile), quartile_rank(criterion.min_quartile))) return std::nullopt;
-    return included("Scopus", *quartile, "Title",
-                    "Scopus CiteScore quartile " + *quartile + " meets the minimum " + criterion.min_quartile);
+    return included("Scopus", *quartile, found->by_issn ? "ISSN" : "Title",
+                    "SJR quartile " + *quartile + " meets the minimum " + criterion.min_quartile);
 }
 
 std::optional<JournalDecision> ft50_verdict(const RankingIndex& index, const std::vector<std::string>& variants) {
@@ -237,7 +237,7 @@ JournalDecision journal_verdict(const RankingIndex& index, const QualityRule& ru
     std::optional<JournalDecision> verdict;
     if (rule.abdc) verdict = abdc_verdict(index, *rule.abdc, issn_key, variants);
     if (!verdict && rule.abs) verdict = abs_verdict(index, *rule.abs, issn_key, variants);
-    if (!verdict && rule.scopus) verdict = scopus_verdict(index, *rule.scopus, variants);
+    if (!verdict && rule.scopus) verdict = scopus_verdict(index, *rule.scopus, issn_key, variants);
     if (!verdict && rule.ft50) verdict = ft50_verdict(index, variants);
     if (verdict) return std::move(*verdict);
     if (!rule.has_list_criterion()) return JournalDecision{"None", "No journal-quality criterion applied", {}, {}, true};

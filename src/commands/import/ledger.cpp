@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "commands/import/kept_record.h"
 #include "commands/import/ledger_record.h"
 #include "commands/import/matching.h"
 #include "commands/project/dataset_file.h"
@@ -40,16 +41,18 @@ constexpr std::string_view kKeptByTitle = R"sql(SELECT p.title, i.source_file_na
                      WHERE p.publication_year IS ?1 AND COALESCE(p.doi, '') = '')sql";
 
 constexpr std::string_view kLedgerRowColumns = R"sql(SELECT d.id, d.import_id, d.title, d.publication_year,
-                    d.source_title, d.doi, d.restored, d.source_row, d.record_json
+                    d.source_title, d.doi, d.restored, d.source_row, d.record_json, d.kept_paper_id
              FROM import_duplicates d JOIN imports i ON i.id = d.import_id
              )sql";
 // Unrestored rows first, each group in the order the rows were logged.
 constexpr std::string_view kFindByFileAndRow =
     "WHERE i.source_file_name = ?1 AND d.source_row = ?2\n             ORDER BY d.restored, d.rowid";
 constexpr std::string_view kFindById = "WHERE d.id = ?1";
-// A reviewer's confirmation names the kept paper, and its whole record the paper that left.
-constexpr std::string_view kFindConfirmed = R"sql(WHERE d.kept_paper_id = ?1 AND d.record_json IS NOT NULL
-               AND json_valid(d.record_json) AND json_extract(d.record_json, '$.paperId') = ?2
+// A reviewer's confirmation names the kept paper, and its whole record the paper that left; either
+// paper of the pair may have stayed.
+constexpr std::string_view kFindConfirmed = R"sql(WHERE d.record_json IS NOT NULL AND json_valid(d.record_json)
+               AND ((d.kept_paper_id = ?1 AND json_extract(d.record_json, '$.paperId') = ?2)
+                    OR (d.kept_paper_id = ?2 AND json_extract(d.record_json, '$.paperId') = ?1))
              ORDER BY d.restored, d.rowid)sql";
 
 constexpr std::string_view kInsertPaper = R"sql(INSERT INTO papers(
@@ -176,6 +179,7 @@ struct LedgerRow {
     bool restored = false;
     int64_t source_row = 0;
     std::optional<std::string> record_json;  // the whole record, in rows logged since the ledger keeps it
+    std::optional<std::string> kept_paper_id;
 };
 
 Result<Statement> prepare_ledger_row(Database& database, std::string_view condition) {
@@ -195,7 +199,8 @@ Result<LedgerRow> read_ledger_row(Statement& statement) {
                      TRY(statement.column_optional_text(5)),
                      TRY(statement.column_int<int64_t>(6)) != 0,
                      TRY(statement.column_int<int64_t>(7)),
-                     TRY(statement.column_optional_text(8))};
+                     TRY(statement.column_optional_text(8)),
+                     TRY(statement.column_optional_text(9))};
 }
 
 // The whole record when the row keeps it; otherwise what the ledger always held.
@@ -213,6 +218,8 @@ Status insert_restored_paper(Database& database, const LedgerRow& row) {
                            whole->authors_raw, whole->publication_year, whole->source_title, whole->doi, whole->issn,
                            whole->citation_count, whole->original_record_json, whole->document_type,
                            whole->language));
+    // The kept paper gives back what it took from this record.
+    if (row.kept_paper_id) TRY_VOID(put_back_kept_fields(database, *row.kept_paper_id, whole->kept_before));
     return give_back_paper_decisions(database, paper_id, whole->screening);
 }
 

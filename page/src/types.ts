@@ -89,6 +89,8 @@ export interface ProjectCommitSummary {
   recordsSkipped: number;
   /** pairs in the queue of possible duplicates waiting for a decision */
   possibleDuplicates: number;
+  /** of the duplicates skipped, those a reviewer confirmed (the rest the import removed) */
+  reviewerDuplicates: number;
 }
 
 export interface OpenProjectResult {
@@ -172,6 +174,8 @@ export interface PossibleDuplicate {
   score: number;
   likely: boolean;
   reasons: string;
+  /** the record a confirmation keeps unless the reviewer chooses the other: the one with a DOI, then the fuller */
+  keep: 'first' | 'second';
 }
 
 export interface ScreeningSummary {

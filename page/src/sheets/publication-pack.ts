@@ -163,7 +163,7 @@ function packBlocks(summary: ProjectSummary, figures: PackInputs['figures']): (T
       title: 'Most productive authors',
       columns: ['Author', 'Documents', 'Citations'],
       rows: summary.topAuthors.map((author) => [author.author, author.papers, author.citations]),
-      note: 'Authors are counted as they appear in the source records; name variants are not yet merged.',
+      note: 'Name forms with the same surname and initials (case and accents aside) are counted as one author, shown by the fullest form.',
     },
   ];
 }

@@ -284,7 +284,7 @@ function RunOutcome({ result }: { result: ScreeningSummary }) {
             {result.exclusionReasons.map(([reason, count]) => (
               <li key={reason}>
                 <span>{reason}</span>
-                <span class="reason-count">{formatCount(count)}</span>
+                <span class="reason-count">n = {formatCount(count)}</span>
               </li>
             ))}
           </ul>

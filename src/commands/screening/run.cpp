@@ -35,7 +35,6 @@ constexpr const char* kInsertDecision = R"sql(INSERT INTO paper_screening(
 constexpr const char* kUpdateCounts = R"sql(UPDATE screening_rules SET included_count = ?1, excluded_count = ?2
              WHERE id = ?3)sql";
 
-constexpr size_t kMostFrequentReasons = 8;
 
 // The verdicts of one run, keyed by the (source title, ISSN) pair as stored.
 using Verdicts = std::map<std::pair<std::string, std::string>, JournalDecision>;
@@ -208,7 +207,7 @@ Result<Tally> write_decisions(Database& database, const QualityRule& rule, const
             ++tally.included;
         } else {
             ++tally.excluded;
-            ++tally.reasons[decision->reason];
+            ++tally.reasons[rule.reason_group(decision->reason)];
             if (trim(paper.source_title).empty()) ++tally.excluded_missing_journal;
         }
         TRY_VOID(with_sentence(insert.execute(paper.id, rule_id,
@@ -219,11 +218,10 @@ Result<Tally> write_decisions(Database& database, const QualityRule& rule, const
     }
 }
 
-// The reasons by count, largest first; equal counts keep their byte order.
-std::vector<std::pair<std::string, uint64_t>> most_frequent(const std::map<std::string, uint64_t>& reasons) {
+// Every group of reasons by count, largest first; equal counts keep their byte order.
+std::vector<std::pair<std::string, uint64_t>> by_frequency(const std::map<std::string, uint64_t>& reasons) {
     std::vector<std::pair<std::string, uint64_t>> ordered(reasons.begin(), reasons.end());
     std::ranges::stable_sort(ordered, std::ranges::greater{}, &std::pair<std::string, uint64_t>::second);
-    if (ordered.size() > kMostFrequentReasons) ordered.resize(kMostFrequentReasons);
     return ordered;
 }
 
@@ -278,7 +276,7 @@ Result<ScreeningSummary> apply_quality_screening(const std::string& project_path
     summary.included = tally.included;
     summary.excluded = tally.excluded;
     summary.excluded_missing_journal = tally.excluded_missing_journal;
-    summary.exclusion_reasons = most_frequent(tally.reasons);
+    summary.exclusion_reasons = by_frequency(tally.reasons);
     return summary;
 }
 

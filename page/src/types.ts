@@ -16,6 +16,8 @@ export interface PaperPreview {
   citations: number | null;
   doi: string;
   issn: string;
+  /** the file the record was imported from; absent in an import's sample before it is saved */
+  sourceFile?: string;
 }
 
 export interface JournalMatchPreview {

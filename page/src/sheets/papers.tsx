@@ -241,6 +241,7 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
                 <th>Journal</th>
                 <th>Citations</th>
                 <th>DOI</th>
+                <th>Source file</th>
               </tr>
             </thead>
             <tbody>
@@ -287,6 +288,7 @@ function RecordRow({ paper }: { paper: PaperPreview }) {
       <td>{paper.journal || MISSING}</td>
       <td class="number-cell">{formatCount(paper.citations)}</td>
       <td>{paper.doi ? <span class="pill verified">DOI present</span> : <span class="pill">No DOI</span>}</td>
+      <td class="source-file-cell">{paper.sourceFile || MISSING}</td>
     </tr>
   );
 }

@@ -1,5 +1,7 @@
 #include "commands/import/author_key.h"
 
+#include <algorithm>
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

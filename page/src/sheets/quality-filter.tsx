@@ -5,6 +5,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
+import { savedFileMessage } from '../saved-file';
 import { MISSING, firstCharacters, formatCount } from '../format';
 import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../types';
@@ -337,8 +338,11 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
   const [exportMessage, setExportMessage] = useState('');
   const startPageRequest = useLatestRequest();
 
-  // Another run starts at its first page, in the view, search and order chosen.
-  useEffect(() => setOffset(0), [run.ruleId]);
+  // Another run starts at its first page, in the view, search and order chosen, without the last run's message.
+  useEffect(() => {
+    setOffset(0);
+    setExportMessage('');
+  }, [run.ruleId]);
 
   useEffect(() => {
     const current = startPageRequest();
@@ -371,7 +375,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
         decision: view,
         destinationPath,
       });
-      setExportMessage(`${formatCount(written)} decisions exported.`);
+      setExportMessage(savedFileMessage(`${formatCount(written)} decisions exported`, destinationPath));
     } catch (reason) {
       setExportMessage(failureSentence(reason, EXPORT_FAILED));
     } finally {

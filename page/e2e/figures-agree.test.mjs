@@ -59,11 +59,11 @@ test('figures agree on every sheet after confirm, dismiss, undo and restore', DE
   await card.getByText('Dismissed pairs (1)').waitFor();
   await page.keyboard.press('c');
   await page.locator('.sheet-subtitle').getByText(`${count(saved.recordCount - 2)} records from`).waitFor();
+  assert.match(await shownText(sheetTab(page, 'Papers')), new RegExp(`^Papers ${count(saved.recordCount - 2)}$`));
+  await page.locator('.sidebar').getByText(`${count(saved.recordCount - 2)} imported records`).waitFor();
   await screenshots(t, page, '60-figures-after-answers');
-  await figuresAre(saved.recordCount - 2, 2);
 
-  // Three answers, three steps back.
-  await sheetTab(page, 'Papers').click();
+  // Three answers, three steps back, the latest first.
   await card.focus();
   for (const said of ['is back in the dataset', 'The pair is back in the queue.', 'is back in the dataset']) {
     await page.keyboard.press('u');
@@ -74,10 +74,13 @@ test('figures agree on every sheet after confirm, dismiss, undo and restore', DE
   assert.equal(runCommand(work, 'list_dismissed_duplicates', { projectPath }).length, 0);
   await figuresAre(saved.recordCount, 0);
 
-  // A confirmation taken back from the list of removed duplicates: the note stands where the row was.
+  // A confirmation counts on every sheet.
   await card.focus();
   await page.keyboard.press('c');
   await message.getByText('moved to the removed duplicates').waitFor();
+  await figuresAre(saved.recordCount - 1, 1);
+
+  // The confirmation taken back from the list of removed duplicates: the note stands where the row was.
   const ledger = runCommand(work, 'list_import_duplicates', { projectPath });
   const confirmedAt = ledger.findIndex((row) => row.matchedOn === 'Confirmed by reviewer');
   await page.getByRole('button', { name: `Removed duplicates (${count(ledger.length)})` }).click();

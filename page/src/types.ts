@@ -1,6 +1,6 @@
 // The shapes the core answers with, as the page reads them.
 
-export type View = 'overview' | 'dataset' | 'journals' | 'prisma' | 'summary' | 'export';
+export type View = 'overview' | 'dataset' | 'journals' | 'prisma' | 'summary' | 'export' | 'screening';
 
 export interface ImportIssue {
   kind: string;

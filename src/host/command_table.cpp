@@ -23,6 +23,7 @@ const CommandTable& command_table() {
         add_project_commands(t);
         add_screening_commands(t);
         add_summary_commands(t);
+        add_abstract_screening_commands(t);
         return t;
     }();
     return table;

@@ -30,3 +30,4 @@ void add_import_commands(CommandTable& table);
 void add_project_commands(CommandTable& table);
 void add_screening_commands(CommandTable& table);
 void add_summary_commands(CommandTable& table);
+void add_abstract_screening_commands(CommandTable& table);

@@ -9,6 +9,7 @@ const HEADINGS: Record<Exclude<View, 'overview'>, { eyebrow: string; title: stri
   prisma: { eyebrow: 'REPORTING STANDARD', title: 'PRISMA 2020 flow' },
   summary: { eyebrow: 'FOR YOUR METHODS SECTION', title: 'Summary' },
   export: { eyebrow: 'OUTPUT', title: 'Export dataset' },
+  screening: { eyebrow: 'STEP 3 · TITLE AND ABSTRACT', title: 'Screening' },
 };
 
 export function PendingSheet({ view }: { view: Exclude<View, 'overview'> }) {

@@ -7,7 +7,7 @@ namespace {
 
 // The cost of a margin error, before the class balancing; smaller trusts the
 // few first decisions less.
-constexpr double kCost = 0.5;
+constexpr double kCost = 0.1;
 // Passes over the taught papers per training, and the projected gradient at
 // which the solution counts as reached. A warm start usually stops after two.
 constexpr int kMaxPasses = 20;

@@ -73,8 +73,10 @@ def main():
             ledger.append(("dup-%d" % i, "src-b" if source == "src-a" else "src-a", i + 3, r["title"], year,
                            r["journal"], r["doi"].lower(), "Same DOI"))
     db.executemany("INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year, source_title, "
-                   "doi, issn, citation_count, original_record_json, document_type, language) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", papers)
+                   "doi, issn, citation_count, document_type, language) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", [p[:10] + p[11:] for p in papers])
+    db.executemany("INSERT INTO paper_texts(paper_id, abstract, original_record_json) VALUES (?, ?, ?)",
+                   [(p[0], json.loads(p[10]).get("Abstract") or None, p[10]) for p in papers])
     db.executemany("INSERT INTO import_duplicates(id, import_id, source_row, title, publication_year, source_title, "
                    "doi, matched_on) VALUES (?, ?, ?, ?, ?, ?, ?, ?)", ledger)
     db.execute("INSERT INTO screening_rules VALUES ('bench-run', 'Benchmark run', '{}', 'manifest', ?, 0, 0)", (now,))

@@ -59,7 +59,7 @@ def python_dataset_writer(db_path, out_path):
     def run():
         db = sqlite3.connect(db_path)
         keys = set()
-        for (text,) in db.execute("SELECT original_record_json FROM papers"):
+        for (text,) in db.execute("SELECT original_record_json FROM paper_texts"):
             try:
                 row = json.loads(text)
             except ValueError:
@@ -84,9 +84,10 @@ def python_dataset_writer(db_path, out_path):
 DATASET_SQL = """SELECT p.title, COALESCE(p.authors_raw, ''), p.publication_year,
                         COALESCE(p.source_title, ''), p.citation_count,
                         COALESCE(p.doi, ''), COALESCE(p.issn, ''),
-                        p.original_record_json,
+                        COALESCE(t.original_record_json, '{}'),
                         ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason
                  FROM papers p
+                 LEFT JOIN paper_texts t ON t.paper_id = p.id
                  LEFT JOIN paper_screening ps
                      ON ps.paper_id = p.id AND ps.rule_id = ?1
                  ORDER BY p.rowid"""

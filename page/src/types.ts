@@ -113,6 +113,8 @@ export interface ColumnMapping {
   citations: string;
   doi: string;
   issn: string;
+  abstract: string;
+  keywords: string;
 }
 
 export interface FileHeaders {

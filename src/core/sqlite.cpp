@@ -80,21 +80,55 @@ Result<int64_t> Statement::column_int64(int column) const {
 
 // ---- Database ----
 
-Result<Database> Database::open(const std::filesystem::path& file) {
+namespace {
+
+// "file:" and the path with every byte but unreserved ones and "/" percent-encoded,
+// so that no "?" or "#" in a folder name is read as a URI parameter.
+std::string file_uri(const std::string& absolute_path, std::string_view parameters) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : absolute_path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri.append("?").append(parameters);
+}
+
+}  // namespace
+
+Result<Database> Database::open(const std::filesystem::path& file, Access access) {
     // With URI names allowed, a name starting with "file:" would be read as a URI;
     // an absolute path always starts with "/", so a path is only ever a path.
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(file, error);
     if (error) return fail("cannot make " + file.string() + " absolute: " + error.message());
+    std::string name = absolute.string();
+    // A database is never opened through a symbolic link to somewhere else.
+    int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    switch (access) {
+        case Access::read_write: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+        case Access::read_only: flags |= SQLITE_OPEN_READONLY; break;
+        case Access::read_only_immutable:
+            flags |= SQLITE_OPEN_READONLY;
+            name = file_uri(name, "immutable=1");
+            break;
+    }
     sqlite3* connection = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    int code = sqlite3_open_v2(absolute.c_str(), &connection, flags, nullptr);
+    int code = sqlite3_open_v2(name.c_str(), &connection, flags, nullptr);
     if (code != SQLITE_OK) {
         std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(code);
         sqlite3_close_v2(connection);
         return fail(message);
     }
     sqlite3_extended_result_codes(connection, 1);
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
     return Database(connection);
 }
 
@@ -131,10 +165,20 @@ Result<Statement> Database::prepare(std::string_view sql) {
 
 bool Database::is_autocommit() const { return sqlite3_get_autocommit(connection_) != 0; }
 
+bool Database::was_busy() const {
+    const int primary = sqlite3_extended_errcode(connection_) & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 // ---- Transaction ----
 
 Result<Transaction> Transaction::begin(Database& database) {
     TRY_VOID(database.execute("BEGIN DEFERRED"));
+    return Transaction(database);
+}
+
+Result<Transaction> Transaction::begin_immediate(Database& database) {
+    TRY_VOID(database.execute("BEGIN IMMEDIATE"));
     return Transaction(database);
 }
 

@@ -99,9 +99,19 @@ private:
 // made from it must not outlive it.
 class Database {
 public:
-    // Read-write with create permission, URI file names allowed, no per-connection
-    // mutex (a connection stays on the thread that opened it).
-    static Result<Database> open(const std::filesystem::path& file);
+    enum class Access {
+        read_write,  // the file is created when missing
+        read_only,   // nothing is ever written, the file is never created
+        // Read-only for a file on read-only media, where SQLite cannot make the
+        // shared-memory file a write-ahead log needs: the file is read as it
+        // stands, which is safe only because nothing can change it.
+        read_only_immutable,
+    };
+    // URI file names allowed, no per-connection mutex (a connection stays on the
+    // thread that opened it). Every connection waits up to kBusyTimeoutMs for a
+    // lock another connection holds before it reports the database busy.
+    static Result<Database> open(const std::filesystem::path& file, Access access = Access::read_write);
+    static constexpr int kBusyTimeoutMs = 5000;
 
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -115,6 +125,8 @@ public:
 
     // False while an explicit transaction is open on this connection.
     bool is_autocommit() const;
+    // Whether the last failure was a lock another connection still held after the busy timeout.
+    bool was_busy() const;
 
 private:
     explicit Database(sqlite3* connection) : connection_(connection) {}
@@ -128,6 +140,9 @@ private:
 class Transaction {
 public:
     static Result<Transaction> begin(Database& database);
+    // Takes the write lock at once, so that what the transaction reads before
+    // it writes cannot change under it, and no other writer can start meanwhile.
+    static Result<Transaction> begin_immediate(Database& database);
 
     Transaction(Transaction&& other) noexcept;
     Transaction& operator=(Transaction&&) = delete;

@@ -278,7 +278,7 @@ TEST(CitationText, ColumnRecognitionShowsTheTags) {
     EXPECT_EQ(h.headers, (std::vector<std::string>{"AU", "DO", "JO", "T1", "TY"}));
     EXPECT_EQ(h.sample, (std::vector<std::string>{"A", "10.1/x", "J", "Title", "JOUR"}));
     EXPECT_EQ(to_json(h.detected).dump(),
-              R"({"title":"T1","authors":"AU","year":"","journal":"JO","citations":"","doi":"DO","issn":""})");
+              R"({"title":"T1","authors":"AU","year":"","journal":"JO","citations":"","doi":"DO","issn":"","abstract":"","keywords":""})");
 }
 
 // Every real RIS and MEDLINE export imports all its records, counted apart from the readers.

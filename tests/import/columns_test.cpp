@@ -93,7 +93,8 @@ TEST(Columns, InspectHeadersThroughTheDispatcher) {
     ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
     EXPECT_EQ(dump_json(reply.value[0]),
               R"({"fileName":"plain.csv","sourceFormat":"CSV","headers":["Title","Year"],"sample":["A paper","2020"],)"
-              R"("detected":{"title":"Title","authors":"","year":"Year","journal":"","citations":"","doi":"","issn":""},)"
+              R"("detected":{"title":"Title","authors":"","year":"Year","journal":"","citations":"","doi":"","issn":"",)"
+              R"("abstract":"","keywords":""},)"
               R"("recognized":false})");
     EXPECT_EQ(reply.value[1]["sourceFormat"], "Web of Science TXT");
     EXPECT_EQ(reply.value[1]["detected"]["authors"], "AU");

@@ -137,10 +137,10 @@ TEST_F(Queue, RestoringAConfirmedDuplicateGivesBackTheWholeRecord) {
 
     Reply restored = call("restore_duplicate", {{"projectPath", project.string()}, {"duplicateId", ledger.value[0]["id"]}});
     ASSERT_EQ(restored.kind, Reply::Kind::ok) << restored.message;
-    EXPECT_EQ(query(db, "SELECT source_row, title, authors_raw, doi, publication_year, original_record_json FROM papers "
-                        "WHERE source_row = 4"),
+    EXPECT_EQ(query(db, "SELECT source_row, title, authors_raw, doi, publication_year, t.abstract, t.original_record_json "
+                        "FROM papers p JOIN paper_texts t ON t.paper_id = p.id WHERE source_row = 4"),
               (std::vector<std::vector<std::string>>{
-                  {"4", "Platform Work and Its Discontents", "Smith, John", "10.1000/pw", "2020",
+                  {"4", "Platform Work and Its Discontents", "Smith, John", "10.1000/pw", "2020", "Second abstract",
                    R"({"Abstract":"Second abstract","Authors":"Smith, John","DOI":"10.1000/PW","Pages":"","Source title":"Work Studies","Title":"Platform Work and Its Discontents","Volume":"","Year":"2020"})"}}));
     EXPECT_EQ(before, (std::vector<std::vector<std::string>>{{"4", "1"}}));
     EXPECT_EQ(query(db, "SELECT record_count, duplicates_skipped FROM imports"),
@@ -248,7 +248,8 @@ TEST(QueueLedger, RuleDuplicatesKeepTheKeptPaperAndTheWholeRecord) {
               (std::vector<std::vector<std::string>>{{"Same DOI", "Kept"}}));
     Reply restored = call("restore_duplicate", {{"projectPath", project.string()}, {"fileName", "records.csv"}, {"sourceRow", 3}});
     ASSERT_EQ(restored.kind, Reply::Kind::ok) << restored.message;
-    EXPECT_EQ(query(db, "SELECT authors_raw, publication_year, original_record_json FROM papers WHERE source_row = 3"),
+    EXPECT_EQ(query(db, "SELECT authors_raw, publication_year, t.original_record_json FROM papers p "
+                        "JOIN paper_texts t ON t.paper_id = p.id WHERE source_row = 3"),
               (std::vector<std::vector<std::string>>{
                   {"C, D.", "2021", R"({"Authors":"C, D.","DOI":"10.1/X","Notes":"second","Title":"Again","Year":"2021"})"}}));
 }

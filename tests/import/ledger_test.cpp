@@ -109,8 +109,9 @@ TEST(Ledger, RestoreAddsThePaperOnceAndCorrectsTheCounts) {
               (std::vector<std::vector<std::string>>{{"i1", "6", "1"}, {"i2", "1", "0"}, {"i3", "1", "0"}}));
     EXPECT_EQ(query_rows(project, "SELECT i.id, p.source_row, p.title, COALESCE(p.publication_year, 'NULL'), "
                                   "COALESCE(p.source_title, 'NULL'), COALESCE(p.doi, 'NULL'), p.authors_raw, p.issn, "
-                                  "COALESCE(p.citation_count, 'NULL'), p.original_record_json "
-                                  "FROM papers p JOIN imports i ON i.id = p.import_id ORDER BY p.rowid"),
+                                  "COALESCE(p.citation_count, 'NULL'), t.original_record_json "
+                                  "FROM papers p JOIN imports i ON i.id = p.import_id "
+                                  "JOIN paper_texts t ON t.paper_id = p.id ORDER BY p.rowid"),
               (std::vector<std::vector<std::string>>{{"i1", "4", "Twin", "2020", "Journal", "10.1/twin", "", "", "NULL", "{}"},
                                                      {"i3", "4", "Twin", "2020", "Journal", "10.1/twin", "", "", "NULL", "{}"},
                                                      {"i2", "8", "Other", "NULL", "NULL", "NULL", "", "", "NULL", "{}"}}));

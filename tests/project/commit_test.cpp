@@ -34,6 +34,8 @@ std::vector<std::vector<std::string>> query(const std::filesystem::path& db, con
 
 Reply call(const std::string& name, const Json& args) { return command_table().dispatch(name, args); }
 
+constexpr const char* kNotADatabase = "This project's dataset.db is damaged or is not a Vantrel project database.";
+
 }  // namespace
 
 TEST(Commit, WritesImportsPapersAndTheLedger) {
@@ -63,7 +65,8 @@ TEST(Commit, WritesImportsPapersAndTheLedger) {
     EXPECT_EQ(query(db, "SELECT source_file_name, source_sha256, record_count, duplicates_skipped, records_skipped "
                         "FROM imports ORDER BY rowid"),
               (std::vector<std::vector<std::string>>{{"first.csv", d1, "2", "0", "2"}, {"second.csv", d2, "0", "1", "0"}}));
-    EXPECT_EQ(query(db, "SELECT title, doi, issn, COALESCE(publication_year, 'NULL'), original_record_json FROM papers ORDER BY rowid"),
+    EXPECT_EQ(query(db, "SELECT title, doi, issn, COALESCE(publication_year, 'NULL'), t.original_record_json "
+                        "FROM papers p JOIN paper_texts t ON t.paper_id = p.id ORDER BY p.rowid"),
               (std::vector<std::vector<std::string>>{
                   {"Kept", "10.1/abc", "1234567X", "2020",
                    R"({"Authors":"A","DOI":"https://doi.org/10.1/ABC","ISSN":"1234-567x","Source title":"Management Science","Title":"Kept","Year":"2020"})"},
@@ -140,9 +143,9 @@ TEST(Commit, OpenProjectRefusesDamagedProjectsAndChangesNothing) {
     for (const auto& c : {Case{"metadata.json", "{\"name\":", "The project metadata is damaged."},
                           Case{"metadata.json", "", "The project metadata is damaged."},
                           Case{"metadata.json", "[1]", "The project identifier is missing."},
-                          Case{"dataset.db", "not a database at all, just text that is long enough", "The project could not be opened."},
-                          Case{"dataset.db", database.substr(0, 100), "The project could not be opened."},
-                          Case{"dataset.db", "", "The project import history is missing."}}) {
+                          Case{"dataset.db", "not a database at all, just text that is long enough", kNotADatabase},
+                          Case{"dataset.db", database.substr(0, 100), kNotADatabase},
+                          Case{"dataset.db", "", kNotADatabase}}) {
         auto copy = dir.path() / ("copy-" + std::string(c.file) + ".vantrel");
         std::filesystem::remove_all(copy);
         std::filesystem::copy(project, copy, std::filesystem::copy_options::recursive);
@@ -279,4 +282,41 @@ TEST(Commit, RealSamplesRoundTrip) {
     EXPECT_EQ(papers_after, papers_before);
     EXPECT_EQ(opened->project.record_count, committed->record_count);
     EXPECT_EQ(opened->project.duplicates_skipped, committed->duplicates_skipped);
+}
+
+// The abstract and keywords go to paper_texts from each format's own fields,
+// or from the columns a reviewer pointed out; papers holds none of them.
+TEST(Commit, TextsComeFromEachFormatsFieldsOrTheReviewersColumns) {
+    ScopedTitleMatching standard(1);
+    TempDir dir;
+    auto scopus = dir.write("scopus.csv",
+                            "Title,Authors,Source title,Cited by,Abstract,Author Keywords,Index Keywords\n"
+                            "Scopus paper,A,J,1,An abstract.,work; platforms,labour\n");
+    auto wos = dir.write("savedrecs.txt", "FN Clarivate\nVR 1.0\nPT J\nAU Smith\nTI WoS paper\nSO J\nAB WoS\n   abstract\n"
+                                          "DE gig work\nID EMPLOYMENT\nER\nEF\n");
+    auto ris = dir.write("a.ris", "TY  - JOUR\nID  - 12\nTI  - RIS paper\nAU  - B\nJO  - J\nN2  - RIS abstract\n"
+                                  "KW  - one\nKW  - two\nER  - \n");
+    auto medline = dir.write("pubmed.txt", "PMID- 1\nTI  - MEDLINE paper\nFAU - C\nJT  - J\nAB  - MEDLINE abstract\n"
+                                           "OT  - burnout\nMH  - Humans\nMH  - Work\nSO  - J 2020\n");
+    auto bib = dir.write("scopus.bib", "@article{k, title={BibTeX paper}, author={D}, journal={J}, abstract={Bib abstract},"
+                                       " author_keywords={own words}, keywords={database words}}\n");
+    auto listed = dir.write("list.csv", "Paper,Outlet,Summary,Tags\nListed paper,J,Pointed out,mine; yours\n");
+    auto project = dir.path() / "Texts.vantrel";
+    Json mappings = {{listed.string(), {{"title", "Paper"}, {"journal", "Outlet"}, {"abstract", "Summary"}, {"keywords", "Tags"}}}};
+    Reply reply = call("commit_import_many",
+                       {{"sourcePaths", {scopus.string(), wos.string(), ris.string(), medline.string(), bib.string(), listed.string()}},
+                        {"projectPath", project.string()},
+                        {"mapping", mappings}});
+    ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
+    EXPECT_EQ(query(project / "dataset.db",
+                    "SELECT p.title, COALESCE(t.abstract, '-'), COALESCE(t.author_keywords, '-'), "
+                    "COALESCE(t.index_keywords, '-') FROM papers p JOIN paper_texts t ON t.paper_id = p.id ORDER BY p.rowid"),
+              (std::vector<std::vector<std::string>>{
+                  {"Scopus paper", "An abstract.", "work; platforms", "labour"},
+                  {"WoS paper", "WoS abstract", "gig work", "EMPLOYMENT"},
+                  {"RIS paper", "RIS abstract", "one; two", "-"},
+                  {"MEDLINE paper", "MEDLINE abstract", "burnout", "Humans; Work"},
+                  {"BibTeX paper", "Bib abstract", "own words", "database words"},
+                  {"Listed paper", "Pointed out", "mine; yours", "-"},
+              }));
 }

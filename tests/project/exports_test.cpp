@@ -105,7 +105,7 @@ TEST(Exports, RefusalsLeaveEverythingAsItWas) {
     std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.csv");
     struct Case { std::filesystem::path project; std::filesystem::path destination; std::string message; };
     const std::vector<Case> cases = {
-        {dir.path(), taken, "Open a valid Vantrel project before exporting."},
+        {dir.path(), taken, "Open a valid Vantrel project first."},
         {project, taken, "Choose a new filename for this export."},
         {project, dir.path() / "dangling.csv", "Choose a new filename for this export."},
         {project, dir.path() / "no folder" / "out.csv", "The export file could not be created at that location."},
@@ -145,7 +145,7 @@ TEST(Exports, AFailurePartWayLeavesNeitherFile) {
         {"UPDATE papers SET publication_year = 3000000000 WHERE title = 'Third'", false, "A year value is damaged."},
         {"UPDATE papers SET citation_count = -1 WHERE title = 'Third'", false, "A citation value is damaged."},
         {"UPDATE papers SET issn = x'41' WHERE title = 'Third'", false, "An ISSN value is damaged."},
-        {"UPDATE papers SET original_record_json = x'7b7d' WHERE title = 'Third'", true, "A source record is damaged."},
+        {"UPDATE paper_texts SET original_record_json = x'7b7d' WHERE paper_id = (SELECT id FROM papers WHERE title = 'Third')", true, "A source record is damaged."},
         {"UPDATE paper_screening SET reason = x'00'", true, "A reason value is damaged."},
     };
     int n = 0;
@@ -171,8 +171,8 @@ TEST(Exports, AWriteFailureLeavesNeitherFile) {
     TempDir dir;
     auto project = make_project(dir);
     run_sql(project, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                     "INSERT INTO papers(id, import_id, source_row, title, original_record_json) "
-                     "SELECT 'p' || i, 'i1', i, 'A title long enough to fill the first chunk of the file ' || i, '{}' FROM n");
+                     "INSERT INTO papers(id, import_id, source_row, title) "
+                     "SELECT 'p' || i, 'i1', i, 'A title long enough to fill the first chunk of the file ' || i FROM n");
     auto destination = dir.path() / "out.csv";
     pid_t child = fork();
     if (child == 0) {

@@ -55,9 +55,9 @@ TEST(ListPapers, PagesAndQueries) {
     TempDir dir;
     auto project = make_project(dir);
     run_sql(project, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                     "INSERT INTO papers(id, import_id, source_row, title, authors_raw, source_title, doi, issn, original_record_json) "
+                     "INSERT INTO papers(id, import_id, source_row, title, authors_raw, source_title, doi, issn) "
                      "SELECT 'p' || i, 'i1', i, 'Paper ' || i, CASE WHEN i % 100 = 0 THEN 'MÜLLER, ANNA' ELSE 'Smith' END, "
-                     "'Journal', '10.5/' || i, 'ISSN' || i, '{}' FROM n");
+                     "'Journal', '10.5/' || i, 'ISSN' || i FROM n");
     struct Case { std::string query; uint32_t limit; uint32_t offset; uint64_t total; size_t rows; std::string first; };
     const std::vector<Case> cases = {
         {"", 0, 0, 600, 0, ""},

@@ -103,8 +103,8 @@ std::vector<std::string> rows_of(Database& database) {
              "SELECT id || '|' || source_file_name || '|' || record_count || '|' || duplicates_skipped || '|' || "
              "records_skipped FROM imports",
              "SELECT id || '|' || title || '|' || COALESCE(authors_raw, '-') || '|' || COALESCE(publication_year, '-') || "
-             "'|' || COALESCE(issn, '-') || '|' || original_record_json || '|' || excluded_by_user || '|' || "
-             "COALESCE(document_type, '-') FROM papers ORDER BY id",
+             "'|' || COALESCE(issn, '-') || '|' || t.original_record_json || '|' || excluded_by_user || '|' || "
+             "COALESCE(document_type, '-') FROM papers p JOIN paper_texts t ON t.paper_id = p.id ORDER BY id",
              "SELECT rule_id || '|' || paper_id || '|' || decision FROM paper_screening",
              "SELECT id || '|' || matched_on || '|' || restored || '|' || COALESCE(restored_at, '-') FROM import_duplicates",
          }) {
@@ -132,7 +132,8 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
               "records_skipped");
     EXPECT_EQ(columns(database, "papers"),
               "id,import_id,source_row,title,authors_raw,publication_year,source_title,doi,issn,citation_count,"
-              "original_record_json,excluded_by_user,document_type,language");
+              "excluded_by_user,document_type,language");
+    EXPECT_EQ(columns(database, "paper_texts"), "paper_id,abstract,author_keywords,index_keywords,original_record_json");
     EXPECT_EQ(columns(database, "import_duplicates"),
               "id,import_id,source_row,title,publication_year,source_title,doi,matched_on,restored,restored_at,"
               "kept_paper_id,record_json");

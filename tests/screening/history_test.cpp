@@ -81,7 +81,7 @@ TEST(ScreeningHistory, RunsNewestFirst) {
     EXPECT_EQ(first.dump(),
               R"({"label":"first","ruleJson":"{\"abdc\":null,\"abs\":null,\"scopus\":null,\"ft50\":true,\"yearFrom\":null,\"yearTo\":null,\"documentTypes\":[],\"languages\":[]}","included":0,"excluded":5})");
     EXPECT_EQ(call_command("list_screening_rules", {{"projectPath", (dir.path() / "none").string()}}).message,
-              "Open a valid Vantrel project before screening.");
+              "Open a valid Vantrel project first.");
 }
 
 TEST(ScreeningHistory, DecisionOrdersPlaceNullsAndKeepTiesInPaperOrder) {
@@ -143,7 +143,7 @@ TEST(ScreeningHistory, FilterSearchAndPaging) {
     EXPECT_EQ(unknown.value.dump(), R"({"total":0,"rows":[]})");
     EXPECT_EQ(page(*s, "Included", "", kNoSort, 200, 0).message, "The decision filter must be all, included or excluded.");
     EXPECT_EQ(page_of((s->dir.path() / "gone").string(), s->rule_id, "all", "", kNoSort, 200, 0).message,
-              "Open a valid Vantrel project before screening.");
+              "Open a valid Vantrel project first.");
 }
 
 TEST(ScreeningHistory, PagesHoldAtMostOneThousandRows) {

@@ -28,9 +28,9 @@ TEST(PrismaReport, StoredAndReturnedByteForByte) {
               (std::vector<std::vector<std::string>>{{"1", "", "1"}}));
 
     EXPECT_EQ(call_command("load_prisma_report", {{"projectPath", (dir.path() / "gone").string()}}).message,
-              "Open a valid Vantrel project before screening.");
+              "Open a valid Vantrel project first.");
     EXPECT_EQ(call_command("save_prisma_report", {{"projectPath", (dir.path() / "gone").string()}, {"reportJson", "{}"}}).message,
-              "Open a valid Vantrel project before screening.");
+              "Open a valid Vantrel project first.");
 }
 
 // A stored report that cannot be read is a failure, not an empty report the page would save over it.

@@ -254,7 +254,7 @@ TEST(ScreeningRun, FailuresLeaveNoRun) {
     EXPECT_EQ(screen((dir.path() / "missing.vantrel").string(), "{}"),
               "Set at least one criterion \u2014 a publication window, document type, language, or ranking list.");
     EXPECT_EQ(screen((dir.path() / "missing.vantrel").string(), R"({"ft50":true})"),
-              "Open a valid Vantrel project before screening.");
+              "Open a valid Vantrel project first.");
 
     // A decision that cannot be written part-way through undoes the whole run.
     {

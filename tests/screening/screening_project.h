@@ -30,6 +30,7 @@ struct TestPaper {
 // row ids follow that order).
 inline std::string make_screening_project(const std::filesystem::path& folder, const std::vector<TestPaper>& papers) {
     std::filesystem::create_directories(folder);
+    write_bytes(folder / "metadata.json", R"({"projectId":"test-project","name":"Test"})");
     Database database = *Database::open(folder / "dataset.db");
     EXPECT_TRUE(database.execute("PRAGMA journal_mode = WAL"));  // as the commit leaves a project
     EXPECT_TRUE(migrate(database));
@@ -39,8 +40,8 @@ inline std::string make_screening_project(const std::filesystem::path& folder, c
         "VALUES ('import', 'test.csv', '', 'CSV', '2026-01-01T00:00:00+00:00', 0)"));
     Statement insert = *database.prepare(
         "INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year, source_title, doi, issn, "
-        "citation_count, original_record_json, document_type, language) "
-        "VALUES (?1, 'import', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, '{}', ?10, ?11)");
+        "citation_count, document_type, language) "
+        "VALUES (?1, 'import', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     int row = 0;
     for (const TestPaper& p : papers) {
         ++row;

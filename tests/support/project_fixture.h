@@ -30,11 +30,12 @@ inline std::vector<std::vector<std::string>> query_rows(const std::filesystem::p
     return database_rows(project / "dataset.db", sql);
 }
 
-// A folder "<name>.vantrel" in `dir` holding a migrated dataset.db with the
-// imports "i1" (file "one.csv") and "i2" (file "two.csv") and no papers.
+// A folder "<name>.vantrel" in `dir` holding its metadata.json and a migrated
+// dataset.db with the imports "i1" (file "one.csv") and "i2" (file "two.csv") and no papers.
 inline std::filesystem::path make_project(const TempDir& dir, const std::string& name = "p") {
     auto project = dir.path() / (name + ".vantrel");
     std::filesystem::create_directories(project);
+    write_bytes(project / "metadata.json", R"({"projectId":"test-project","name":"Test"})");
     {
         auto database = Database::open(project / "dataset.db");
         if (!database || !migrate(*database)) throw std::runtime_error("cannot make the test project");
@@ -48,13 +49,14 @@ inline std::filesystem::path make_project(const TempDir& dir, const std::string&
 
 // Inserts one paper of import "i1" and answers its id; `values` lists title,
 // authors_raw, publication_year, source_title, doi, issn, citation_count as SQL
-// literals, `original` the original_record_json.
+// literals, `original` its original row (an SQL literal) in paper_texts.
 inline std::string add_paper(const std::filesystem::path& project, const std::string& values,
                              const std::string& original = "'{}'", const std::string& import_id = "i1") {
     static int next = 0;
     const std::string id = "paper-" + std::to_string(++next);
     run_sql(project, "INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year, source_title, "
-                     "doi, issn, citation_count, original_record_json) VALUES ('" +
-                         id + "', '" + import_id + "', " + std::to_string(next) + ", " + values + ", " + original + ")");
+                     "doi, issn, citation_count) VALUES ('" +
+                         id + "', '" + import_id + "', " + std::to_string(next) + ", " + values + ")");
+    run_sql(project, "INSERT INTO paper_texts(paper_id, original_record_json) VALUES ('" + id + "', " + original + ")");
     return id;
 }

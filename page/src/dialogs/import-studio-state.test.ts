@@ -32,8 +32,8 @@ describe('importStudioReducer', () => {
     expect(filesToMatch(paths, found).map((file) => file.path)).toEqual(['/list.csv']);
   });
 
-  it('matches each offered file in turn, each with its own mapping of the seven core keys', () => {
-    const core = { title: 'Paper', authors: '', year: 'Year', journal: '', citations: '', doi: '', issn: '' };
+  it('matches each offered file in turn, each with its own mapping of the keys the column step shows', () => {
+    const core = { title: 'Paper', authors: '', year: 'Year', journal: '', citations: '', doi: '', issn: '', abstract: '', keywords: '' };
     const offered = run([{ type: 'filesChosen', paths: ['/a/list.csv', '/a/more.csv'] }, { type: 'columnsOffered', files: toMatch }]);
     expect(offered).toMatchObject({ step: 'columns', matching: 0, mappings: { '/a/list.csv': core, '/a/more.csv': core } });
 

@@ -2,7 +2,7 @@
 
 import type { ProgressReport } from '../client';
 import type { ColumnMapping, DuplicateSample, FileHeaders, ImportPreview, MultiImportPreview, SourceFileSummary } from '../types';
-import { coreMapping } from './import-studio-text';
+import { editableMapping } from './import-studio-text';
 
 /**
  * The chosen files the user can match columns for: those the core did not
@@ -97,7 +97,7 @@ export function importStudioReducer(state: ImportStudioState, action: ImportStud
         step: 'columns',
         filesToMatch: action.files,
         matching: 0,
-        mappings: Object.fromEntries(action.files.map((file) => [file.path, coreMapping(file.headers.detected)])),
+        mappings: Object.fromEntries(action.files.map((file) => [file.path, editableMapping(file.headers.detected)])),
       };
     case 'mappingChanged': {
       const path = state.filesToMatch[state.matching]?.path;

@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest';
 import type { DuplicateSample } from '../types';
 import {
   columnOptionLabel,
-  coreMapping,
   droppedPaths,
   duplicateDetailLine,
+  editableMapping,
   fileBreakdownLine,
   originalsNote,
   proposedProjectName,
@@ -37,10 +37,14 @@ describe('columnOptionLabel', () => {
   });
 });
 
-describe('coreMapping', () => {
-  it('keeps only the seven core fields', () => {
-    const detected = { title: 'T', authors: 'A', year: '', journal: 'J', citations: '', doi: 'D', issn: '', language: 'L' };
-    expect(coreMapping(detected)).toEqual({ title: 'T', authors: 'A', year: '', journal: 'J', citations: '', doi: 'D', issn: '' });
+describe('editableMapping', () => {
+  it('keeps the seven core fields, the abstract and the keywords', () => {
+    const detected = {
+      title: 'T', authors: 'A', year: '', journal: 'J', citations: '', doi: 'D', issn: '', abstract: 'AB', keywords: 'KW', language: 'L',
+    };
+    expect(editableMapping(detected)).toEqual({
+      title: 'T', authors: 'A', year: '', journal: 'J', citations: '', doi: 'D', issn: '', abstract: 'AB', keywords: 'KW',
+    });
   });
 });
 

@@ -15,8 +15,8 @@ export function columnOptionLabel(header: string, sample: string | undefined): s
   return example === '' ? header : `${header} · e.g. ${firstCharacters(example, 28)}`;
 }
 
-/** Only the seven core fields: the page never sends the other keys a mapping may hold. */
-export function coreMapping(detected: ColumnMapping): ColumnMapping {
+/** Only the fields the column step shows: the page never sends the other keys a mapping may hold. */
+export function editableMapping(detected: ColumnMapping): ColumnMapping {
   return {
     title: detected.title ?? '',
     authors: detected.authors ?? '',
@@ -25,6 +25,8 @@ export function coreMapping(detected: ColumnMapping): ColumnMapping {
     citations: detected.citations ?? '',
     doi: detected.doi ?? '',
     issn: detected.issn ?? '',
+    abstract: detected.abstract ?? '',
+    keywords: detected.keywords ?? '',
   };
 }
 

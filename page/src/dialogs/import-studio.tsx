@@ -285,6 +285,8 @@ const COLUMN_FIELDS: { key: keyof ColumnMapping; label: string }[] = [
   { key: 'citations', label: 'Citations' },
   { key: 'doi', label: 'DOI' },
   { key: 'issn', label: 'ISSN' },
+  { key: 'abstract', label: 'Abstract' },
+  { key: 'keywords', label: 'Keywords' },
 ];
 
 interface ColumnsStepProps {

@@ -20,6 +20,8 @@ const std::array<Aliases, kImportFieldCount>& alias_table() {
         Aliases{"issn", "source issn", "sn"},
         Aliases{"document type", "publication type", "type", "dt"},
         Aliases{"language", "language of original document", "la"},
+        Aliases{"abstract", "ab"},
+        Aliases{"author keywords", "keywords", "de"},
     };
     return table;
 }
@@ -35,6 +37,13 @@ std::optional<size_t> recognized_index(const std::vector<std::string>& headers, 
 
 bool has_header(const std::vector<std::string>& headers, std::string_view alias) {
     return field_index(headers, {alias}).has_value();
+}
+
+// Only a Web of Science table (TI and SO columns) uses "ID" for Keywords Plus;
+// elsewhere an "ID" column numbers the rows.
+std::optional<size_t> index_keywords_index(const std::vector<std::string>& headers) {
+    if (has_header(headers, "ti") && has_header(headers, "so")) return field_index(headers, {"index keywords", "keywords plus", "id"});
+    return field_index(headers, {"index keywords", "keywords plus"});
 }
 
 }  // namespace
@@ -56,6 +65,8 @@ const ColumnMapping& SourceMappings::for_path(const std::string& path) const {
 Json to_json(const DetectedMapping& detected) {
     Json out = Json::object();
     for (size_t i = 0; i < kCoreFieldCount; ++i) out[kMappingKeys[i]] = detected.headers[i];
+    out["abstract"] = detected.abstract;
+    out["keywords"] = detected.keywords;
     return out;
 }
 
@@ -80,6 +91,7 @@ FieldMap FieldMap::from_headers(const std::vector<std::string>& headers) {
     for (size_t field = 0; field < kImportFieldCount; ++field) {
         map.positions[field] = recognized_index(headers, field);
     }
+    map.index_keywords = index_keywords_index(headers);
     return map;
 }
 
@@ -97,12 +109,14 @@ FieldMap FieldMap::from_mapping(const std::vector<std::string>& headers, const C
             }
         }
     }
-    for (ImportField field : {ImportField::document_type, ImportField::language}) {
+    for (ImportField field :
+         {ImportField::document_type, ImportField::language, ImportField::abstract, ImportField::keywords}) {
         const auto index = static_cast<size_t>(field);
         if (!mapping.named[index] && mapping.names[index].empty()) {
             map.positions[index] = recognized_index(headers, index);
         }
     }
+    map.index_keywords = index_keywords_index(headers);
     return map;
 }
 
@@ -111,6 +125,8 @@ DetectedMapping FieldMap::detected(const FieldMap& map, const std::vector<std::s
     for (size_t i = 0; i < kCoreFieldCount; ++i) {
         if (map.positions[i]) out.headers[i] = headers[*map.positions[i]];
     }
+    if (auto at = map[ImportField::abstract]) out.abstract = headers[*at];
+    if (auto at = map[ImportField::keywords]) out.keywords = headers[*at];
     return out;
 }
 

@@ -12,21 +12,23 @@
 #include "core/json.h"
 #include "core/result.h"
 
-enum class ImportField : size_t { title, authors, year, journal, citations, doi, issn, document_type, language };
+enum class ImportField : size_t {
+    title, authors, year, journal, citations, doi, issn, document_type, language, abstract, keywords
+};
 
-inline constexpr size_t kImportFieldCount = 9;
+inline constexpr size_t kImportFieldCount = 11;
 inline constexpr size_t kCoreFieldCount = 7;
 
 // The argument keys of a ColumnMapping, in field order.
 inline constexpr std::array<const char*, kImportFieldCount> kMappingKeys = {
-    "title", "authors", "year", "journal", "citations", "doi", "issn", "documentType", "language"};
+    "title", "authors", "year", "journal", "citations", "doi", "issn", "documentType", "language", "abstract", "keywords"};
 
 // The user's header names, one per field; empty means not mapped.
 struct ColumnMapping {
     std::array<std::string, kImportFieldCount> names;
-    // Which keys the caller named at all. Document type and language that are
-    // neither named nor given a header come from automatic recognition, so a
-    // mapping of the seven core fields keeps them.
+    // Which keys the caller named at all. Document type, language, abstract and
+    // keywords that are neither named nor given a header come from automatic
+    // recognition, so a mapping of the seven core fields keeps them.
     std::array<bool, kImportFieldCount> named{};
     bool all_empty() const;
 };
@@ -42,9 +44,12 @@ struct SourceMappings {
     const ColumnMapping& for_path(const std::string& path) const;
 };
 
-// Header texts of the seven core fields at their positions.
+// Header texts of the seven core fields at their positions, and of the
+// abstract and keywords columns a table may hold.
 struct DetectedMapping {
     std::array<std::string, kCoreFieldCount> headers;
+    std::string abstract;
+    std::string keywords;
 };
 Json to_json(const DetectedMapping& detected);
 
@@ -53,6 +58,9 @@ std::optional<size_t> field_index(const std::vector<std::string>& headers, const
 
 struct FieldMap {
     std::array<std::optional<size_t>, kImportFieldCount> positions;
+    // Keywords a database assigned (Scopus "Index Keywords", Web of Science
+    // Keywords Plus): always recognised automatically, never pointed out.
+    std::optional<size_t> index_keywords;
 
     std::optional<size_t> operator[](ImportField field) const { return positions[static_cast<size_t>(field)]; }
     size_t mapped_field_count() const;  // core fields with a position

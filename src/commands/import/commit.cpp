@@ -8,6 +8,7 @@
 #include "commands/import/ledger_record.h"
 #include "commands/import/matching.h"
 #include "commands/import/records.h"
+#include "commands/schema/paper_texts.h"
 #include "core/digest.h"
 #include "core/file_descriptor.h"
 #include "core/ids.h"
@@ -22,9 +23,8 @@ constexpr const char* kInsertImport = R"sql(INSERT INTO imports(
 constexpr const char* kInsertPaper = R"sql(INSERT INTO papers(
                             id, import_id, source_row, title, authors_raw,
                             publication_year, source_title, doi, issn,
-                            citation_count, original_record_json,
-                            document_type, language
-                        ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13))sql";
+                            citation_count, document_type, language
+                        ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12))sql";
 constexpr const char* kInsertDuplicate = R"sql(INSERT INTO import_duplicates(
                             id, import_id, source_row, title, publication_year,
                             source_title, doi, matched_on, kept_paper_id, record_json
@@ -67,6 +67,8 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
     }
     Statement insert_paper =
         TRY(with_sentence(database.prepare(kInsertPaper), "The project records could not be prepared for saving."));
+    PaperTextsWriter insert_texts =
+        TRY(with_sentence(PaperTextsWriter::prepare(database), "The project records could not be prepared for saving."));
     Statement insert_duplicate =
         TRY(with_sentence(database.prepare(kInsertDuplicate), "The duplicate ledger could not be prepared."));
 
@@ -94,8 +96,11 @@ Result<SourceEntry> write_source(Database& database, Deduper& deduper, const std
         }
         auto inserted = insert_paper.execute(paper_id, import_id, record.source_row, record.title, record.authors_raw,
                                              record.publication_year, record.source_title, normalize_doi(record.doi),
-                                             normalize_issn(record.issn), record.citation_count, original,
+                                             normalize_issn(record.issn), record.citation_count,
                                              record.document_type, record.language);
+        if (inserted) {
+            inserted = insert_texts.write(paper_id, record.abstract, record.author_keywords, record.index_keywords, original);
+        }
         if (!inserted) return fail(entry.file_name + " row " + std::to_string(record.source_row) + " could not be saved.");
         ++entry.record_count;
         return {};

@@ -9,7 +9,7 @@
 
 #include "commands/import/ledger_record.h"
 #include "commands/import/possible_duplicates.h"
-#include "commands/schema/migrations.h"
+#include "commands/project/database.h"
 #include "commands/screening/paper_decisions.h"
 #include "core/clock.h"
 #include "core/ids.h"
@@ -17,8 +17,9 @@
 namespace {
 
 constexpr const char* kSelectPapers = R"sql(SELECT p.id, p.title, COALESCE(p.authors_raw, ''), p.publication_year,
-                    COALESCE(p.doi, ''), p.original_record_json
+                    COALESCE(p.doi, ''), COALESCE(t.original_record_json, '{}')
              FROM papers p JOIN imports i ON i.id = p.import_id
+             LEFT JOIN paper_texts t ON t.paper_id = p.id
              ORDER BY i.rowid, p.source_row, p.rowid)sql";
 // A pair whose dismissal was taken back stays as the reviewer left it, with the times that say so.
 constexpr const char* kDropOpenPairs = "DELETE FROM possible_duplicates WHERE dismissed = 0 AND dismissed_at IS NULL";
@@ -42,14 +43,17 @@ constexpr const char* kSelectOpenPairs = R"sql(SELECT q.score, q.reasons,
 constexpr const char* kSelectPair = R"sql(SELECT q.dismissed FROM possible_duplicates q
              JOIN papers a ON a.id = q.first_paper_id JOIN papers b ON b.id = q.second_paper_id
              WHERE q.first_paper_id = ?1 AND q.second_paper_id = ?2)sql";
-constexpr const char* kSelectPaper = R"sql(SELECT import_id, source_row, title, COALESCE(authors_raw, ''),
-                    publication_year, COALESCE(source_title, ''), COALESCE(doi, ''), COALESCE(issn, ''),
-                    citation_count, original_record_json, COALESCE(document_type, ''), COALESCE(language, '')
-             FROM papers WHERE id = ?1)sql";
+constexpr const char* kSelectPaper = R"sql(SELECT p.import_id, p.source_row, p.title, COALESCE(p.authors_raw, ''),
+                    p.publication_year, COALESCE(p.source_title, ''), COALESCE(p.doi, ''), COALESCE(p.issn, ''),
+                    p.citation_count, COALESCE(t.original_record_json, '{}'), COALESCE(p.document_type, ''),
+                    COALESCE(p.language, '')
+             FROM papers p LEFT JOIN paper_texts t ON t.paper_id = p.id WHERE p.id = ?1)sql";
 constexpr const char* kInsertConfirmed = R"sql(INSERT INTO import_duplicates(
                     id, import_id, source_row, title, publication_year,
                     source_title, doi, matched_on, kept_paper_id, record_json
                 ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10))sql";
+// The texts row goes first: it names the paper.
+constexpr const char* kDeletePaperTexts = "DELETE FROM paper_texts WHERE paper_id = ?1";
 constexpr const char* kDeletePaper = "DELETE FROM papers WHERE id = ?1";
 constexpr const char* kCountConfirmed = R"sql(UPDATE imports SET record_count = MAX(record_count - 1, 0),
                                 duplicates_skipped = duplicates_skipped + 1
@@ -125,14 +129,8 @@ Result<uint64_t> count_open_pairs(Database& database) {
     return count.column_int<uint64_t>(0);
 }
 
-// The ledger's way into a project: its dataset.db must exist, and is migrated before use.
-Result<Database> open_queue_database(const std::string& project_path) {
-    const auto path = std::filesystem::path(project_path) / "dataset.db";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return fail("Open a valid Vantrel project first.");
-    Database database = TRY(with_sentence(Database::open(path), "The project could not be opened."));
-    TRY_VOID(migrate(database));
-    return database;
+Result<Database> open_queue_database(const std::string& project_path, ProjectAccess access) {
+    return TRY(open_project_database(project_path, access)).database;
 }
 
 Result<QueuedPaper> read_queued_paper(const Statement& row, int at) {
@@ -228,10 +226,10 @@ Result<uint64_t> count_possible_duplicates(Database& database) {
 }
 
 Result<uint64_t> find_project_possible_duplicates(const std::string& project_path) {
-    Database database = TRY(open_queue_database(project_path));
+    Database database = TRY(open_queue_database(project_path, ProjectAccess::write));
     {
-        Transaction transaction = TRY(with_sentence(Transaction::begin(database),
-                                                    "Vantrel could not begin looking for duplicates safely."));
+        Transaction transaction =
+            TRY(begin_project_write(database, "Vantrel could not begin looking for duplicates safely."));
         const uint64_t open_pairs = TRY(refresh_possible_duplicates(database, now_rfc3339()));
         TRY_VOID(with_sentence(transaction.commit(), "The possible duplicates could not be saved."));
         return open_pairs;
@@ -240,7 +238,7 @@ Result<uint64_t> find_project_possible_duplicates(const std::string& project_pat
 
 Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& project_path) {
     const std::string sentence = "The possible duplicates could not be read.";
-    Database database = TRY(open_queue_database(project_path));
+    Database database = TRY(open_queue_database(project_path, ProjectAccess::read));
     Statement select = TRY(with_sentence(database.prepare(kSelectOpenPairs), sentence));
     std::vector<QueuedPair> pairs;
     while (TRY(with_sentence(select.step(), sentence))) {
@@ -257,15 +255,17 @@ Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& proj
 
 Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::string& first_paper_id,
                                    const std::string& second_paper_id) {
-    Database database = TRY(open_queue_database(project_path));
-    TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
-    std::string import_id;
-    int64_t source_row = 0;
-    LedgerRecord whole = TRY(with_sentence(read_whole_paper(database, second_paper_id, import_id, source_row),
-                                           "That possible duplicate could not be found."));
+    Database database = TRY(open_queue_database(project_path, ProjectAccess::write));
     {
-        Transaction transaction = TRY(with_sentence(Transaction::begin(database),
-                                                    "Vantrel could not begin confirming the duplicate safely."));
+        // The pair is checked and the paper read under the write lock: a second
+        // window confirming the same pair waits, then finds it gone.
+        Transaction transaction =
+            TRY(begin_project_write(database, "Vantrel could not begin confirming the duplicate safely."));
+        TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
+        std::string import_id;
+        int64_t source_row = 0;
+        LedgerRecord whole = TRY(with_sentence(read_whole_paper(database, second_paper_id, import_id, source_row),
+                                               "That possible duplicate could not be found."));
         // The paper's screening decisions leave with it, so that no run counts or names a paper that is gone.
         whole.screening = TRY(with_sentence(take_paper_decisions(database, second_paper_id),
                                             "The screening decisions of the duplicate could not be set aside."));
@@ -275,6 +275,8 @@ Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::s
                                    whole.publication_year, whole.source_title, whole.doi,
                                    std::string_view(kConfirmedByReviewer), first_paper_id, whole_json),
                                "The duplicate could not be logged."));
+        TRY_VOID(with_sentence(run(database, kDeletePaperTexts, second_paper_id),
+                               "The duplicate could not be taken out of the dataset."));
         TRY_VOID(with_sentence(run(database, kDeletePaper, second_paper_id),
                                "The duplicate could not be taken out of the dataset."));
         TRY_VOID(with_sentence(run(database, kCountConfirmed, import_id), "The import history could not be updated."));
@@ -285,20 +287,28 @@ Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::s
 
 Result<uint64_t> dismiss_possible_duplicate(const std::string& project_path, const std::string& first_paper_id,
                                             const std::string& second_paper_id) {
-    Database database = TRY(open_queue_database(project_path));
-    TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
-    TRY_VOID(with_sentence(run(database, kDismissPair, first_paper_id, second_paper_id, now_rfc3339()),
-                           "The dismissal could not be saved."));
+    Database database = TRY(open_queue_database(project_path, ProjectAccess::write));
+    {
+        Transaction transaction = TRY(begin_project_write(database, "The dismissal could not be saved."));
+        TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
+        TRY_VOID(with_sentence(run(database, kDismissPair, first_paper_id, second_paper_id, now_rfc3339()),
+                               "The dismissal could not be saved."));
+        TRY_VOID(write_result(database, transaction.commit(), "The dismissal could not be saved."));
+    }
     return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
 }
 
 Result<uint64_t> restore_possible_duplicate(const std::string& project_path, const std::string& first_paper_id,
                                             const std::string& second_paper_id) {
-    Database database = TRY(open_queue_database(project_path));
-    if (!TRY(pair_dismissed(database, first_paper_id, second_paper_id))) {
-        return fail("That pair is already waiting for a decision.");
+    Database database = TRY(open_queue_database(project_path, ProjectAccess::write));
+    {
+        Transaction transaction = TRY(begin_project_write(database, "The pair could not be put back in the queue."));
+        if (!TRY(pair_dismissed(database, first_paper_id, second_paper_id))) {
+            return fail("That pair is already waiting for a decision.");
+        }
+        TRY_VOID(with_sentence(run(database, kReopenPair, first_paper_id, second_paper_id, now_rfc3339()),
+                               "The pair could not be put back in the queue."));
+        TRY_VOID(write_result(database, transaction.commit(), "The pair could not be put back in the queue."));
     }
-    TRY_VOID(with_sentence(run(database, kReopenPair, first_paper_id, second_paper_id, now_rfc3339()),
-                           "The pair could not be put back in the queue."));
     return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
 }

@@ -4,14 +4,16 @@
 // "maybe uninitialized" here although every path sets them.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "commands/import/ledger_record.h"
 #include "commands/import/matching.h"
-#include "commands/project/dataset_file.h"
-#include "commands/schema/migrations.h"
+#include "commands/project/database.h"
+#include "commands/schema/paper_texts.h"
+#include "commands/schema/texts_step.h"
 #include "core/clock.h"
 #include "core/ids.h"
 #include "core/sqlite.h"
@@ -54,25 +56,22 @@ constexpr std::string_view kFindConfirmed = R"sql(WHERE d.kept_paper_id = ?1 AND
 
 constexpr std::string_view kInsertPaper = R"sql(INSERT INTO papers(
                 id, import_id, source_row, title, authors_raw,
-                publication_year, source_title, doi, issn,
-                citation_count, original_record_json
-            ) VALUES (?1, ?2, ?3, ?4, '', ?5, ?6, ?7, '', NULL, '{}'))sql";
+                publication_year, source_title, doi, issn, citation_count
+            ) VALUES (?1, ?2, ?3, ?4, '', ?5, ?6, ?7, '', NULL))sql";
 constexpr std::string_view kInsertWholePaper = R"sql(INSERT INTO papers(
                 id, import_id, source_row, title, authors_raw,
                 publication_year, source_title, doi, issn,
-                citation_count, original_record_json, document_type, language
-            ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13))sql";
+                citation_count, document_type, language
+            ) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12))sql";
+constexpr std::string_view kImportFormat = "SELECT source_format FROM imports WHERE id = ?1";
 constexpr std::string_view kMarkRestored = "UPDATE import_duplicates SET restored = 1, restored_at = ?1 WHERE id = ?2";
 constexpr std::string_view kCorrectImportCounts = R"sql(UPDATE imports SET record_count = record_count + 1,
                                 duplicates_skipped = MAX(duplicates_skipped - 1, 0)
              WHERE id = ?1)sql";
 constexpr std::string_view kCountUnrestored = "SELECT COUNT(*) FROM import_duplicates WHERE restored = 0";
 
-Result<Database> open_ledger(const std::string& project_path) {
-    Database database =
-        TRY(open_dataset_file(project_path, "Open a valid Vantrel project first.", "The project could not be opened."));
-    TRY(migrate(database));
-    return database;
+Result<Database> open_ledger(const std::string& project_path, ProjectAccess access) {
+    return TRY(open_project_database(project_path, access)).database;
 }
 
 // Prepares one INSERT or UPDATE and runs it with `values`.
@@ -198,11 +197,23 @@ Result<LedgerRow> read_ledger_row(Statement& statement) {
                      TRY(statement.column_optional_text(8))};
 }
 
+// The format of the file the row came from, for reading its texts ("" when the import is unknown).
+Result<std::string> import_format(Database& database, const std::string& import_id) {
+    Statement select = TRY(database.prepare(kImportFormat));
+    TRY_VOID(select.bind(1, import_id));
+    if (!TRY(select.step())) return std::string();
+    return select.column_text(0);
+}
+
 // The whole record when the row keeps it; otherwise what the ledger always held.
+// The ledger keeps the original row, not the texts read from it, so they are read again.
 Status insert_restored_paper(Database& database, const LedgerRow& row) {
+    PaperTextsWriter texts = TRY(PaperTextsWriter::prepare(database));
     if (!row.record_json) {
-        return run_statement(database, kInsertPaper, new_uuid_v4(), row.import_id, row.source_row, row.title, row.year,
-                             row.source_title, row.doi);
+        const std::string paper_id = new_uuid_v4();
+        TRY_VOID(run_statement(database, kInsertPaper, paper_id, row.import_id, row.source_row, row.title, row.year,
+                               row.source_title, row.doi));
+        return texts.write(paper_id, "", "", "", "{}");
     }
     auto whole = read_ledger_record(*row.record_json);
     if (!whole) return fail("damaged record");
@@ -211,18 +222,22 @@ Status insert_restored_paper(Database& database, const LedgerRow& row) {
     const std::string paper_id = whole->paper_id.empty() ? new_uuid_v4() : whole->paper_id;
     TRY_VOID(run_statement(database, kInsertWholePaper, paper_id, row.import_id, row.source_row, whole->title,
                            whole->authors_raw, whole->publication_year, whole->source_title, whole->doi, whole->issn,
-                           whole->citation_count, whole->original_record_json, whole->document_type,
-                           whole->language));
+                           whole->citation_count, whole->document_type, whole->language));
+    const RecordTexts read =
+        texts_of_original_json(TRY(import_format(database, row.import_id)), whole->original_record_json);
+    TRY_VOID(texts.write(paper_id, read.abstract, read.author_keywords, read.index_keywords, whole->original_record_json));
     return give_back_paper_decisions(database, paper_id, whole->screening);
 }
 
-Result<uint64_t> restore(Database& database, Result<LedgerRow> found) {
-    LedgerRow row = TRY(with_sentence(std::move(found), "That duplicate record could not be found."));
-    if (row.restored) return fail("That record has already been restored.");
+// Finds the ledger row with `find` under the write lock, so that two windows
+// restoring the same row never bring the record back twice.
+Result<uint64_t> restore(Database& database, const std::function<Result<LedgerRow>()>& find) {
     const std::string restored_at = now_rfc3339();
     {
         Transaction transaction =
-            TRY(with_sentence(Transaction::begin(database), "Vantrel could not begin restoring the record safely."));
+            TRY(begin_project_write(database, "Vantrel could not begin restoring the record safely."));
+        LedgerRow row = TRY(with_sentence(find(), "That duplicate record could not be found."));
+        if (row.restored) return fail("That record has already been restored.");
         TRY_VOID(with_sentence(insert_restored_paper(database, row), "The record could not be restored into the dataset."));
         TRY_VOID(with_sentence(run_statement(database, kMarkRestored, restored_at, row.id), "The restore could not be recorded."));
         TRY_VOID(with_sentence(run_statement(database, kCorrectImportCounts, row.import_id),
@@ -256,7 +271,7 @@ Json to_json(const RecordedDuplicate& d) {
 }
 
 Result<std::vector<RecordedDuplicate>> list_import_duplicates(const std::string& project_path) {
-    Database database = TRY(open_ledger(project_path));
+    Database database = TRY(open_ledger(project_path, ProjectAccess::read));
     std::vector<std::string> kept_ids;
     std::vector<RecordedDuplicate> ledger = TRY(read_ledger(database, kept_ids));
 
@@ -275,34 +290,34 @@ Result<std::vector<RecordedDuplicate>> list_import_duplicates(const std::string&
 }
 
 Result<uint64_t> restore_duplicate_by_id(const std::string& project_path, const std::string& duplicate_id) {
-    Database database = TRY(open_ledger(project_path));
-    auto found = [&]() -> Result<LedgerRow> {
+    Database database = TRY(open_ledger(project_path, ProjectAccess::write));
+    auto find = [&]() -> Result<LedgerRow> {
         Statement statement = TRY(prepare_ledger_row(database, kFindById));
         TRY_VOID(statement.bind(1, duplicate_id));
         return read_ledger_row(statement);
-    }();
-    return restore(database, std::move(found));
+    };
+    return restore(database, find);
 }
 
 Result<uint64_t> restore_confirmed_duplicate(const std::string& project_path, const std::string& first_paper_id,
                                              const std::string& second_paper_id) {
-    Database database = TRY(open_ledger(project_path));
-    auto found = [&]() -> Result<LedgerRow> {
+    Database database = TRY(open_ledger(project_path, ProjectAccess::write));
+    auto find = [&]() -> Result<LedgerRow> {
         Statement statement = TRY(prepare_ledger_row(database, kFindConfirmed));
         TRY_VOID(statement.bind(1, first_paper_id));
         TRY_VOID(statement.bind(2, second_paper_id));
         return read_ledger_row(statement);
-    }();
-    return restore(database, std::move(found));
+    };
+    return restore(database, find);
 }
 
 Result<uint64_t> restore_duplicate(const std::string& project_path, const std::string& file_name, uint64_t source_row) {
-    Database database = TRY(open_ledger(project_path));
-    auto found = [&]() -> Result<LedgerRow> {
+    Database database = TRY(open_ledger(project_path, ProjectAccess::write));
+    auto find = [&]() -> Result<LedgerRow> {
         Statement statement = TRY(prepare_ledger_row(database, kFindByFileAndRow));
         TRY_VOID(statement.bind(1, file_name));
         TRY_VOID(statement.bind(2, source_row));
         return read_ledger_row(statement);
-    }();
-    return restore(database, std::move(found));
+    };
+    return restore(database, find);
 }

@@ -74,7 +74,8 @@ std::string cell_for(const std::vector<std::string>& cells, const FieldMap& map,
 // Cognition"); the record's fields hold the characters, the original row the file's text.
 void decode_mapped_texts(SourceRecord& record) {
     for (std::string* text : {&record.title, &record.authors_raw, &record.year_text, &record.source_title, &record.doi,
-                              &record.issn, &record.document_type, &record.language}) {
+                              &record.issn, &record.document_type, &record.language, &record.abstract,
+                              &record.author_keywords, &record.index_keywords}) {
         decode_character_references(*text);
     }
 }
@@ -218,6 +219,9 @@ SourceRecord extract_row(std::vector<std::string>&& cells, uint64_t row_number, 
     record.issn = cell_for(cells, map, ImportField::issn);
     record.document_type = cell_for(cells, map, ImportField::document_type);
     record.language = cell_for(cells, map, ImportField::language);
+    record.abstract = cell_for(cells, map, ImportField::abstract);
+    record.author_keywords = cell_for(cells, map, ImportField::keywords);
+    if (map.index_keywords && *map.index_keywords < cells.size()) record.index_keywords = trimmed(cells[*map.index_keywords]);
     decode_mapped_texts(record);
     record.publication_year = read_year(record.year_text);
     record.citation_count = read_count(cell_for(cells, map, ImportField::citations));
@@ -244,6 +248,9 @@ SourceRecord record_from_tagged(TaggedEntry&& entry) {
     record.doi = field_or_empty(tags, "DI");
     record.document_type = first_present(tags, {"DT", "PT"});
     record.language = field_or_empty(tags, "LA");
+    record.abstract = field_or_empty(tags, "AB");
+    record.author_keywords = field_or_empty(tags, "DE");
+    record.index_keywords = field_or_empty(tags, "ID");
     decode_mapped_texts(record);
     record.publication_year = read_year(record.year_text);
     record.source_row = entry.ordinal;
@@ -262,6 +269,14 @@ SourceRecord record_from_bibtex(BibEntry&& entry) {
     record.issn = field_or_empty(fields, "issn");
     record.document_type = first_present(fields, {"type", "entry type"});
     record.language = field_or_empty(fields, "language");
+    record.abstract = field_or_empty(fields, "abstract");
+    // Scopus writes the authors' keywords as author_keywords and its own as keywords.
+    if (const std::string* own = find_field(fields, "author_keywords")) {
+        record.author_keywords = *own;
+        record.index_keywords = field_or_empty(fields, "keywords");
+    } else {
+        record.author_keywords = field_or_empty(fields, "keywords");
+    }
     decode_mapped_texts(record);
     record.publication_year = read_year(record.year_text);
     if (const std::string* cited = find_field(fields, "times-cited")) record.citation_count = read_count(*cited);
@@ -455,8 +470,16 @@ SourceRecord record_from_citation(CitationFormat format, TaggedEntry&& entry) {
     record.authors_raw = first_of(ImportField::authors);
     record.source_title = first_of(ImportField::journal);
     read_citation_year(tags, tags_for(format, ImportField::year), record);
-    if (format == CitationFormat::ris) map_ris(tags, record);
-    else map_medline(tags, record);
+    if (format == CitationFormat::ris) {
+        map_ris(tags, record);
+        record.abstract = first_present(tags, {"AB", "N2"});
+        record.author_keywords = field_or_empty(tags, "KW");
+    } else {
+        map_medline(tags, record);
+        record.abstract = field_or_empty(tags, "AB");
+        record.author_keywords = field_or_empty(tags, "OT");
+        record.index_keywords = field_or_empty(tags, "MH");
+    }
     decode_mapped_texts(record);
     record.source_row = entry.ordinal;
     record.cut_off = entry.cut_off;
@@ -476,6 +499,29 @@ DetectedMapping citation_tags(CitationFormat format, const OrderedFields& tags) 
         }
     }
     return detected;
+}
+
+RecordTexts texts_of_original(std::string_view source_format, OrderedFields fields) {
+    SourceRecord record;
+    if (source_format == "RIS") {
+        record = record_from_citation(CitationFormat::ris, TaggedEntry{0, std::move(fields), false});
+    } else if (source_format == "PubMed MEDLINE text") {
+        record = record_from_citation(CitationFormat::medline, TaggedEntry{0, std::move(fields), false});
+    } else if (source_format == "Web of Science plain text") {
+        record = record_from_tagged(TaggedEntry{0, std::move(fields), false});
+    } else if (source_format == "BibTeX") {
+        record = record_from_bibtex(BibEntry{0, std::move(fields)});
+    } else {
+        std::vector<std::string> headers;
+        std::vector<std::string> cells;
+        for (auto& [header, cell] : fields) {
+            headers.push_back(std::move(header));
+            cells.push_back(std::move(cell));
+        }
+        const FieldMap map = FieldMap::from_headers(headers);
+        record = extract_row(std::move(cells), 0, map, TableHeader::make(std::move(headers)));
+    }
+    return {std::move(record.abstract), std::move(record.author_keywords), std::move(record.index_keywords)};
 }
 
 // What is left to stream after opening.

@@ -49,6 +49,10 @@ struct SourceRecord {
     std::string issn;
     std::string document_type;
     std::string language;
+    // The texts kept beside the paper rather than in its row.
+    std::string abstract;
+    std::string author_keywords;
+    std::string index_keywords;
     std::optional<int32_t> publication_year;
     std::optional<uint32_t> citation_count;
     OriginalFields original_fields;
@@ -113,6 +117,16 @@ SourceRecord record_from_citation(CitationFormat format, TaggedEntry&& entry);
 // For each core field, the first of its tags that the entry holds (empty when none).
 DetectedMapping citation_tags(CitationFormat format, const OrderedFields& tags);
 SourceRecord record_from_bibtex(BibEntry&& entry);
+
+// A saved original row's abstract and keywords, read as the import of a file of
+// `source_format` ("RIS", "BibTeX", "Scopus CSV", ...) reads them; tables
+// recognise their columns automatically.
+struct RecordTexts {
+    std::string abstract;
+    std::string author_keywords;
+    std::string index_keywords;
+};
+RecordTexts texts_of_original(std::string_view source_format, OrderedFields fields);
 
 // The count after the first "cited by" of a note ("Cited by: 12; ..." gives 12).
 std::optional<uint32_t> cited_by_from_note(std::string_view note);

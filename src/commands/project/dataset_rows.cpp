@@ -11,14 +11,15 @@
 
 namespace {
 
-constexpr std::string_view kReadOriginals = "SELECT original_record_json FROM papers";
+constexpr std::string_view kReadOriginals = "SELECT original_record_json FROM paper_texts";
 
 constexpr std::string_view kDatasetRows = R"sql(SELECT p.title, COALESCE(p.authors_raw, ''), p.publication_year,
                         COALESCE(p.source_title, ''), p.citation_count,
                         COALESCE(p.doi, ''), COALESCE(p.issn, ''),
-                        p.original_record_json,
+                        COALESCE(t.original_record_json, '{}'),
                         ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason
                  FROM papers p
+                 LEFT JOIN paper_texts t ON t.paper_id = p.id
                  LEFT JOIN paper_screening ps
                      ON ps.paper_id = p.id AND ps.rule_id = ?1
                  ORDER BY p.rowid)sql";
@@ -27,10 +28,11 @@ constexpr std::string_view kDatasetRows = R"sql(SELECT p.title, COALESCE(p.autho
 constexpr std::string_view kCitationRows = R"sql(SELECT p.title, COALESCE(p.authors_raw, ''), p.publication_year,
                         COALESCE(p.source_title, ''), p.citation_count,
                         COALESCE(p.doi, ''), COALESCE(p.issn, ''),
-                        p.original_record_json,
+                        COALESCE(t.original_record_json, '{}'),
                         ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason,
                         COALESCE(p.document_type, ''), COALESCE(p.language, '')
                  FROM papers p
+                 LEFT JOIN paper_texts t ON t.paper_id = p.id
                  LEFT JOIN paper_screening ps
                      ON ps.paper_id = p.id AND ps.rule_id = ?1
                  ORDER BY p.rowid)sql";

@@ -1,6 +1,6 @@
 #pragma once
-// What every export file shares: the refusals before anything is opened, the
-// project opened for export, and a text file streamed to a temporary sibling
+// What every export file shares: the project opened for export with the
+// destination checked, and a text file streamed to a temporary sibling
 // and renamed into place only when it is complete.
 #include <string>
 #include <string_view>
@@ -10,11 +10,8 @@
 #include "core/atomic_file.h"
 #include "core/sqlite.h"
 
-/// Refuses before anything is opened: no project, or a destination already taken.
-Status check_export_paths(const std::string& project_path, const std::string& destination_path);
-
-/// Opens and migrates the project for a dataset export.
-Result<Database> open_project_for_export(const std::string& project_path);
+/// Opens the project read only for an export, and refuses a destination already taken.
+Result<Database> open_project_for_export(const std::string& project_path, const std::string& destination_path);
 
 /// The new temporary sibling of `destination_path`: "out.ris" and "out" both
 /// write under "out.ris.creating" and a suffix of this export's own.

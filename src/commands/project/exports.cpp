@@ -2,9 +2,8 @@
 
 #include <filesystem>
 
-#include "commands/project/dataset_file.h"
+#include "commands/project/database.h"
 #include "commands/project/export_file.h"
-#include "commands/schema/migrations.h"
 #include "core/csv_writer.h"
 
 namespace {
@@ -51,19 +50,12 @@ Json to_json(const ExportSummary& summary) {
     return out;
 }
 
-Status check_export_paths(const std::string& project_path, const std::string& destination_path) {
-    if (!has_dataset_file(project_path)) return fail("Open a valid Vantrel project before exporting.");
+Result<Database> open_project_for_export(const std::string& project_path, const std::string& destination_path) {
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(destination_path, ec))) {
         return fail("Choose a new filename for this export.");
     }
-    return {};
-}
-
-Result<Database> open_project_for_export(const std::string& project_path) {
-    Database database =
-        TRY(open_dataset_file(project_path, "Open a valid Vantrel project before exporting.", "The project could not be opened."));
-    TRY(migrate(database));
     return database;
 }
 
@@ -82,8 +74,7 @@ Status finish_export_file(AtomicFile& file) {
 Result<ExportSummary> export_dataset_csv(const std::string& project_path, const std::string& destination_path,
                                          bool include_rankings, bool include_original,
                                          const std::optional<std::string>& screening_rule_id) {
-    TRY_VOID(check_export_paths(project_path, destination_path));
-    Database database = TRY(open_project_for_export(project_path));
+    Database database = TRY(open_project_for_export(project_path, destination_path));
     // Any id that is not empty adds the screening columns; an id of no run leaves them empty.
     DatasetChoices choices{include_rankings, include_original, screening_rule_id.value_or(""), false};
     DatasetRows rows = TRY(DatasetRows::start(database, std::move(choices)));
@@ -96,9 +87,7 @@ Result<ExportSummary> export_dataset_csv(const std::string& project_path, const 
 }
 
 Result<ExportSummary> export_project_csv(const std::string& project_path, const std::string& destination_path) {
-    TRY_VOID(check_export_paths(project_path, destination_path));
-    Database database = TRY(open_dataset_file(project_path, "Open a valid Vantrel project before exporting.",
-                                              "The project could not be opened for export."));
+    Database database = TRY(open_project_for_export(project_path, destination_path));
     Statement rows = TRY(with_sentence(database.prepare(kProjectRows), "The project records could not be prepared for export."));
     DatasetRow row;
     bool started = false;

@@ -5,8 +5,7 @@
 
 #include "commands/import/duplicate_queue.h"
 #include "commands/import/matching.h"
-#include "commands/project/metadata.h"
-#include "commands/schema/migrations.h"
+#include "commands/project/database.h"
 
 Json to_json(const OpenProjectResult& result) {
     Json out = Json::object();
@@ -54,16 +53,6 @@ Result<uint64_t> single_count(Database& database, const char* sql, const char* s
     return with_sentence(statement.column_int<uint64_t>(0), sentence);
 }
 
-// SQLite opens files lazily, so a file that is not a database (or a truncated
-// one) only shows when it is first read; and an empty file reads as an empty
-// database. Both are refused here, before migrating could write to them.
-Status check_project_database(Database& database) {
-    uint64_t tables = TRY(with_sentence(single_count(database, "SELECT COUNT(*) FROM sqlite_master", ""),
-                                        "The project could not be opened."));
-    if (tables == 0) return fail("The project import history is missing.");
-    return {};
-}
-
 }  // namespace
 
 Result<OpenProjectResult> open_project(const std::string& typed_path) {
@@ -73,14 +62,10 @@ Result<OpenProjectResult> open_project(const std::string& typed_path) {
     if (!std::filesystem::is_directory(folder, ec) || folder.extension() != ".vantrel") {
         return fail("Choose a Vantrel project folder ending in .vantrel.");
     }
-    if (!std::filesystem::is_regular_file(folder / "metadata.json", ec) ||
-        !std::filesystem::is_regular_file(folder / "dataset.db", ec)) {
-        return fail("This project is incomplete or some required files are missing.");
-    }
-    ProjectIdentity identity = TRY(read_project_identity(folder));
-    Database database = TRY(with_sentence(Database::open(folder / "dataset.db"), "The project could not be opened."));
-    TRY_VOID(check_project_database(database));
-    const int64_t schema_version = TRY(migrate(database));
+    ProjectDatabase opened = TRY(open_project_database(project_path_text, ProjectAccess::read));
+    Database& database = opened.database;
+    const ProjectIdentity& identity = opened.identity;
+    const int64_t schema_version = opened.schema_version;
 
     OpenProjectResult result;
     ProjectCommitSummary& project = result.project;

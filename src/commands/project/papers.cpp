@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "commands/project/dataset_file.h"
+#include "commands/project/database.h"
 #include "core/text.h"
 
 namespace {
@@ -67,8 +67,7 @@ Json to_json(const PaperPage& page) {
 
 Result<PaperPage> list_papers(const std::string& project_path, std::string_view query,
                               const std::optional<std::string>& sort, uint32_t limit, uint32_t offset) {
-    Database database =
-        TRY(open_dataset_file(project_path, "Open a valid Vantrel project first.", "The project could not be opened."));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     const std::string_view trimmed = trim(query);
 
     PaperPage page;

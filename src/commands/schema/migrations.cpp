@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "commands/schema/texts_step.h"
 #include "core/clock.h"
+#include "core/test_exit_point.h"
 
 namespace {
 
@@ -111,7 +113,17 @@ ALTER TABLE import_duplicates ADD COLUMN kept_paper_id TEXT;
 ALTER TABLE import_duplicates ADD COLUMN record_json TEXT;)sql",
     // Step 9: a dismissal that was taken back says when.
     R"sql(ALTER TABLE possible_duplicates ADD COLUMN reopened_at TEXT;)sql",
+    // Step 10: the long texts leave papers for a table of their own; the rows
+    // move over in move_texts_out_of_papers, within this step's transaction.
+    R"sql(CREATE TABLE IF NOT EXISTS paper_texts (
+    paper_id TEXT PRIMARY KEY REFERENCES papers(id),
+    abstract TEXT,
+    author_keywords TEXT,
+    index_keywords TEXT,
+    original_record_json TEXT NOT NULL
+);)sql",
 };
+constexpr int64_t kTextsStep = 10;
 // Indexes that only make reading faster (the journal overview groups papers by
 // source title and ISSN). They belong to no numbered step, so a project keeps
 // the version number that older builds know and still opens there; migrate
@@ -145,8 +157,13 @@ Status apply_step(Database& database, int64_t version, const std::string& applie
     std::string number = std::to_string(version);
     TRY_VOID(with_sentence(database.execute(kSteps[version - 1]),
                            "The project could not be upgraded to version " + number + "."));
+    if (version == kTextsStep) {
+        TRY_VOID(with_sentence(move_texts_out_of_papers(database),
+                               "The project could not be upgraded to version " + number + "."));
+    }
     TRY_VOID(with_sentence(record_step(database, version, applied_at),
                            "Project version " + number + " could not be recorded."));
+    exit_if_test_point("upgrade-" + number + "-before-commit");
     TRY_VOID(with_sentence(transaction.commit(), "The upgrade to version " + number + " could not be saved."));
     return {};
 }

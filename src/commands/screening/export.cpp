@@ -103,7 +103,7 @@ Result<uint64_t> write_decisions(Database& database, AtomicFile& file, const std
 Result<uint64_t> export_screening_csv(const std::string& project_path, const std::string& rule_id,
                                       const std::string& decision, const std::string& destination_path) {
     TRY_VOID(check_decision_filter(decision));
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     const std::filesystem::path destination(destination_path);
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(destination, error))) {

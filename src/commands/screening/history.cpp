@@ -84,7 +84,7 @@ Status check_decision_filter(std::string_view decision) {
 }
 
 Result<std::vector<SavedRule>> list_screening_rules(const std::string& project_path) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     Statement runs = TRY(with_sentence(database.prepare(kSelectRuns), "The screening history could not be read."));
     std::vector<SavedRule> rules;
     for (;;) {
@@ -98,7 +98,7 @@ Result<DecisionPage> list_screening_decisions(const std::string& project_path, c
                                               const std::string& decision, std::string_view query,
                                               const std::optional<std::string>& sort, uint32_t limit, uint32_t offset) {
     TRY_VOID(check_decision_filter(decision));
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     const std::string_view search = trim(query);
 
     DecisionPage page;

@@ -13,7 +13,7 @@ constexpr const char* kSaveReport = R"sql(INSERT INTO prisma_report(id, report_j
 }  // namespace
 
 Result<std::string> load_prisma_report(const std::string& project_path) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     auto read = [&]() -> Result<std::string> {
         Statement statement = TRY(database.prepare(kSelectReport));
         if (!TRY(statement.step())) return std::string();
@@ -23,7 +23,7 @@ Result<std::string> load_prisma_report(const std::string& project_path) {
 }
 
 Status save_prisma_report(const std::string& project_path, std::string_view report_json) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
     auto save = [&]() -> Status {
         Statement statement = TRY(database.prepare(kSaveReport));
         TRY_VOID(statement.bind(1, report_json));
@@ -31,5 +31,5 @@ Status save_prisma_report(const std::string& project_path, std::string_view repo
         TRY_VOID(statement.step());
         return {};
     };
-    return with_sentence(save(), "The PRISMA figures could not be saved.");
+    return write_result(database, save(), "The PRISMA figures could not be saved.");
 }

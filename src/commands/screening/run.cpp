@@ -247,10 +247,14 @@ JournalDecision journal_verdict(const RankingIndex& index, const QualityRule& ru
 Result<ScreeningSummary> apply_quality_screening(const std::string& project_path, const std::string& label,
                                                  const QualityRule& rule) {
     TRY_VOID(validate_rule(rule));
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
     // One index for the whole run: the level it was built at is the one the
     // manifest names, even if the setting changes meanwhile.
     const std::shared_ptr<const RankingIndex> index = ranking_index();
+    // The journals are judged under the write lock, so every paper the run
+    // decides has its journal's verdict, whatever another window does meanwhile.
+    Transaction transaction =
+        TRY(begin_project_write(database, "Vantrel could not begin saving the screening run safely."));
     const Verdicts verdicts = TRY(judge_journals(database, *index, rule));
 
     ScreeningSummary summary;
@@ -259,9 +263,6 @@ Result<ScreeningSummary> apply_quality_screening(const std::string& project_path
     summary.created_at = now_rfc3339();
     const std::string rule_text = stored_rule_text(rule);
     const std::string manifest = data_manifest(index->level);
-
-    Transaction transaction = TRY(
-        with_sentence(Transaction::begin(database), "Vantrel could not begin saving the screening run safely."));
     {
         Statement insert_run = TRY(with_sentence(database.prepare(kInsertRun), "The screening rule could not be saved."));
         TRY_VOID(with_sentence(insert_run.execute(summary.rule_id, label, rule_text, manifest, summary.created_at),

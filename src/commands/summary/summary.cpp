@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "commands/import/matching.h"
-#include "commands/project/dataset_file.h"
+#include "commands/project/database.h"
 #include "core/text.h"
 
 namespace {
@@ -210,8 +210,7 @@ Json to_json(const ProjectSummary& s) {
 }
 
 Result<ProjectSummary> project_summary(const std::string& project_path) {
-    Database database =
-        TRY(open_dataset_file(project_path, "Open a valid Vantrel project first.", "The project could not be opened."));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     Statement rows = TRY(with_sentence(database.prepare(kReadPapers), "The project records could not be prepared."));
 
     ProjectSummary summary;

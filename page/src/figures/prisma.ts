@@ -45,6 +45,23 @@ export interface PrismaInputs {
   runJudgedEligibility: boolean;
   report: Record<ReportKey, string>;
   withArm: boolean;
+  /** the title and abstract stage's figures, once a paper has a decision there */
+  titleAbstract?: TitleAbstractFigures | null;
+}
+
+export interface TitleAbstractFigures {
+  screened: number;
+  included: number;
+  excluded: number;
+  maybe: number;
+  /** most frequent first */
+  exclusionReasons: { reason: string; count: number }[];
+}
+
+// The exclusions' most frequent reasons on one line.
+function topReasons(figures: TitleAbstractFigures): string {
+  const named = figures.exclusionReasons.filter((entry) => entry.reason !== '').slice(0, 2);
+  return named.map((entry) => `${entry.reason} ${count(entry.count)}`).join(', ');
 }
 
 export interface PrismaBox {
@@ -120,6 +137,17 @@ function box(id: string, place: [number, number, number, number], lines: string[
 
 const count = (value: number) => showFigure({ kind: 'number', value });
 
+// Reports sought start from the title and abstract includes (and the Maybes,
+// said so) until the reviewer types a figure of their own.
+function soughtBox(typedFigure: Figure, screening: TitleAbstractFigures | null): PrismaBox {
+  if (typedFigure.kind !== 'missing' || !screening) {
+    return box('sought', [44, 300, 250, 58], ['Reports sought for retrieval', `n = ${showFigure(typedFigure)}`], awaitsReviewer(typedFigure));
+  }
+  const lines = ['Reports sought for retrieval', `n = ${count(screening.included + screening.maybe)}`];
+  if (screening.maybe > 0) lines.push(`includes ${count(screening.maybe)} marked Maybe`);
+  return box('sought', [44, 300, 250, screening.maybe > 0 ? 72 : 58], lines, false);
+}
+
 export function prismaFigure(inputs: PrismaInputs): PrismaFigure {
   const { report } = inputs;
   const typed = (key: ReportKey) => readFigure(report[key]);
@@ -128,6 +156,7 @@ export function prismaFigure(inputs: PrismaInputs): PrismaFigure {
   const excludedBy = inputs.runJudgedEligibility ? 'Eligibility and journal quality' : 'Journal quality';
   const reasonExcluded = [1, 2, 3].map((k) => typed(`excluded${k}` as ReportKey));
   const included = studiesIncluded(report);
+  const screening = inputs.titleAbstract && inputs.titleAbstract.screened > 0 ? inputs.titleAbstract : null;
 
   const boxes = [
     box(
@@ -148,9 +177,20 @@ export function prismaFigure(inputs: PrismaInputs): PrismaFigure {
       false,
       'dataset',
     ),
-    box('screened', [44, 200, 250, 58], ['Records screened', `n = ${count(inputs.recordCount)}`], false, 'journals'),
-    box('excluded', [354, 200, 230, 58], ['Records excluded', `${excludedBy} (n = ${count(inputs.autoExcluded)})`], false, 'journals'),
-    box('sought', [44, 300, 250, 58], ['Reports sought for retrieval', `n = ${shown('sought')}`], awaitsReviewer(typed('sought'))),
+    box('screened', [44, 200, 250, 58], ['Records screened', `n = ${count(screening ? screening.screened : inputs.recordCount)}`], false, screening ? 'screening' : 'journals'),
+    box(
+      'excluded',
+      [354, 200, 230, screening ? 86 : 58],
+      [
+        'Records excluded',
+        `${excludedBy} (n = ${count(inputs.autoExcluded)})`,
+        ...(screening ? [`Title and abstract (n = ${count(screening.excluded)})`] : []),
+        ...(screening && topReasons(screening) ? [topReasons(screening)] : []),
+      ],
+      false,
+      screening ? 'screening' : 'journals',
+    ),
+    soughtBox(typed('sought'), screening),
     box(
       'not-retrieved',
       [354, 300, 230, 58],

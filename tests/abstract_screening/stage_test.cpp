@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_dir.h"
 #include "commands/abstract_screening/stage.h"
 #include "screening/screening_project.h"
-#include "support/temp_dir.h"
 
 namespace {
 

@@ -42,12 +42,12 @@ Result<std::string> checked_label(Database& database, const std::string& label, 
 }  // namespace
 
 Result<std::vector<ExclusionReason>> list_exclusion_reasons(const std::string& project_path) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     return read_reasons(database);
 }
 
 Result<std::vector<ExclusionReason>> add_exclusion_reason(const std::string& project_path, const std::string& label) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
     std::string name = TRY(checked_label(database, label, 0));
     Statement add = TRY(with_sentence(database.prepare(kAdd), "The exclusion reason could not be saved."));
     TRY_VOID(with_sentence(add.execute(name), "The exclusion reason could not be saved."));
@@ -56,7 +56,7 @@ Result<std::vector<ExclusionReason>> add_exclusion_reason(const std::string& pro
 
 Result<std::vector<ExclusionReason>> rename_exclusion_reason(const std::string& project_path, int64_t reason_id,
                                                              const std::string& label) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
     std::vector<ExclusionReason> reasons = TRY(read_reasons(database));
     if (std::none_of(reasons.begin(), reasons.end(), [&](const auto& r) { return r.reason_id == reason_id; })) {
         return fail("There is no such exclusion reason.");
@@ -69,8 +69,8 @@ Result<std::vector<ExclusionReason>> rename_exclusion_reason(const std::string& 
 
 Result<std::vector<ExclusionReason>> move_exclusion_reason(const std::string& project_path, int64_t reason_id,
                                                            uint32_t position) {
-    Database database = TRY(open_project_database(project_path));
-    Transaction transaction = TRY(with_sentence(Transaction::begin(database), "The exclusion reasons could not be reordered."));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
+    Transaction transaction = TRY(begin_project_write(database, "The exclusion reasons could not be reordered."));
     std::vector<ExclusionReason> reasons = TRY(read_reasons(database));
     auto moved = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.reason_id == reason_id; });
     if (moved == reasons.end()) return fail("There is no such exclusion reason.");

@@ -39,7 +39,7 @@ Result<uint64_t> write_changes(Database& database, AtomicFile& file) {
 }  // namespace
 
 Result<uint64_t> export_screening_log(const std::string& project_path, const std::string& destination_path) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     const std::filesystem::path destination(destination_path);
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(destination, error))) {

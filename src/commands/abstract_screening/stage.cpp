@@ -234,7 +234,7 @@ Result<std::optional<std::string>> read_scope_rule(Database& database) {
 
 Result<std::optional<ScreeningPaper>> next_paper_to_screen(const std::string& project_path, const std::string& order) {
     TRY_VOID(check_order(order));
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
     std::optional<RankedChoice> choice = TRY(choose_next_paper(database, project_path, order));
     if (!choice) return std::optional<ScreeningPaper>();
     Statement remember = TRY(with_sentence(database.prepare(kRememberProposal), "The screening stage could not be saved."));
@@ -246,7 +246,7 @@ Result<std::optional<ScreeningPaper>> next_paper_to_screen(const std::string& pr
 }
 
 Result<ScreeningPaper> show_paper_to_screen(const std::string& project_path, const std::string& paper_id) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     ScreeningPaper paper = TRY(read_card(database, paper_id));
     paper.relevance = TRY(paper_relevance(database, project_path, paper_id));
     return paper;
@@ -257,8 +257,8 @@ Result<ScreeningProgress> decide_paper(const std::string& project_path, const st
                                        const std::optional<std::string>& note) {
     TRY_VOID(check_decision(decision));
     if (decision != "exclude" && reason && !trim(*reason).empty()) return fail("Only an exclusion takes a reason.");
-    Database database = TRY(open_project_database(project_path));
-    Transaction transaction = TRY(with_sentence(Transaction::begin(database), "The decision could not be saved."));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
+    Transaction transaction = TRY(begin_project_write(database, "The decision could not be saved."));
     if (!TRY(with_sentence(has_row(database, kPaperExists, paper_id), "The decision could not be saved."))) {
         return fail("This paper is no longer in the project.");
     }
@@ -279,8 +279,8 @@ Result<ScreeningProgress> decide_paper(const std::string& project_path, const st
 }
 
 Result<ScreeningProgress> undo_paper_decision(const std::string& project_path) {
-    Database database = TRY(open_project_database(project_path));
-    Transaction transaction = TRY(with_sentence(Transaction::begin(database), "The decision could not be taken back."));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
+    Transaction transaction = TRY(begin_project_write(database, "The decision could not be taken back."));
     auto undo = [&]() -> Result<bool> {
         Statement latest = TRY(database.prepare(kLatestUndoable));
         if (!TRY(latest.step())) return false;
@@ -309,14 +309,14 @@ Result<ScreeningProgress> undo_paper_decision(const std::string& project_path) {
 }
 
 Result<ScreeningProgress> screening_progress(const std::string& project_path) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     return progress_of(database);
 }
 
 Result<PaperDecisionPage> list_paper_decisions(const std::string& project_path, const std::string& decision,
                                                std::string_view query, uint32_t limit, uint32_t offset) {
     if (decision != "all") TRY_VOID(check_decision(decision));
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     const std::string search(trim(query));
     auto read = [&]() -> Result<PaperDecisionPage> {
         std::optional<std::string> rule = TRY(read_scope_rule(database));
@@ -346,7 +346,7 @@ Result<PaperDecisionPage> list_paper_decisions(const std::string& project_path, 
 }
 
 Result<std::vector<DecisionChange>> paper_decision_history(const std::string& project_path, const std::string& paper_id) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     auto read = [&]() -> Result<std::vector<DecisionChange>> {
         Statement rows = TRY(database.prepare(kHistory));
         TRY_VOID(rows.bind(1, paper_id));
@@ -361,7 +361,7 @@ Result<std::vector<DecisionChange>> paper_decision_history(const std::string& pr
 }
 
 Result<ScreeningProgress> set_screening_scope(const std::string& project_path, const std::optional<std::string>& rule_id) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
     if (rule_id) {
         Statement label = TRY(with_sentence(database.prepare(kRuleLabel), "The screening runs could not be read."));
         TRY_VOID(label.bind(1, *rule_id));
@@ -417,6 +417,8 @@ Json to_json(const ScreeningPaper& paper) {
     out["note"] = optional(paper.note);
     return out;
 }
+
+Json to_json(const std::optional<ScreeningPaper>& paper) { return paper ? to_json(*paper) : Json(nullptr); }
 
 Json to_json(const PaperDecisionRow& row) {
     Json out = Json::object();
@@ -477,7 +479,7 @@ std::vector<std::string> kept_terms(const std::vector<std::string>& terms) {
 }  // namespace
 
 Result<HighlightTerms> get_highlight_terms(const std::string& project_path) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     auto read = [&]() -> Result<HighlightTerms> {
         Statement statement = TRY(database.prepare(kReadTerms));
         if (!TRY(statement.step())) return HighlightTerms{};
@@ -488,7 +490,7 @@ Result<HighlightTerms> get_highlight_terms(const std::string& project_path) {
 
 Result<HighlightTerms> set_highlight_terms(const std::string& project_path, const std::vector<std::string>& include_terms,
                                            const std::vector<std::string>& exclude_terms) {
-    Database database = TRY(open_project_database(project_path));
+    Database database = TRY(open_project_database(project_path, ProjectAccess::write)).database;
     HighlightTerms terms{kept_terms(include_terms), kept_terms(exclude_terms)};
     Statement write = TRY(with_sentence(database.prepare(kWriteTerms), "The highlight terms could not be saved."));
     TRY_VOID(with_sentence(write.execute(dump_json(Json(terms.include_terms)), dump_json(Json(terms.exclude_terms))),

@@ -53,6 +53,8 @@ struct ScreeningPaper {
     std::optional<std::string> note;
 };
 Json to_json(const ScreeningPaper& paper);
+// null when no paper is left.
+Json to_json(const std::optional<ScreeningPaper>& paper);
 
 /// The next undecided paper of the scope in `order` ("relevance", "import" or
 /// "random"), or nothing when every paper has a decision. Relevance order

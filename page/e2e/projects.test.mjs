@@ -79,7 +79,7 @@ test('a project that fails to open from Recent projects says why inside the dial
   await recent.locator('.recent-open').first().click();
   const opened = runCommand.bind(null, work, 'open_project', { projectPath });
   assert.throws(opened, 'the core refuses the damaged project too');
-  assert.match(await shownText(recent.getByRole('alert')), /^! The project /);
+  assert.match(await shownText(recent.getByRole('alert')), /^! This project's dataset.db is damaged or is not a Vantrel project database\./);
   await screenshot(t, page, '19-recent-open-failed');
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);

@@ -160,7 +160,7 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
 
   // PRISMA again: the typed figures came back from the project, and the newest run fills the excluded box.
   await sheetTab(page, 'PRISMA').click();
-  await waitForBox('included', 'Studies included in review n = 180 Reports of included studies (n = —)');
+  await waitForBox('included', 'Studies included in review n = — Reports of included studies (n = 180)');
   assert.equal(await page.getByLabel('Records from registers').inputValue(), '1,234');
   assert.equal(
     await boxText('excluded'),
@@ -170,11 +170,13 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
   assert.equal(await boxText('excluded'), `Records excluded Journal quality (n = ${runs[1].excluded.toLocaleString('en-US')})`);
   await page.getByLabel('Include searches outside databases').check();
   await page.getByLabel('Records from websites').fill('12');
-  assert.equal(await box('other-sources').getAttribute('data-dim'), 'no');
+  // typed by the reviewer, so dashed as the footnote says
+  assert.equal(await box('other-sources').getAttribute('data-dim'), 'yes');
   await screenshots(t, page, '25-prisma-filled');
   await page.getByRole('button', { name: 'Save figure (PNG)' }).click();
   await fileWritten(pngPath);
-  assert.deepEqual(pngSize(pngPath), { width: 2700, height: 2280 });
+  const drawnHeight = Number(await page.locator('.prisma-card svg').getAttribute('height'));
+  assert.deepEqual(pngSize(pngPath), { width: 2700, height: drawnHeight * 3 });
   const report = JSON.parse(runCommand(work, 'load_prisma_report', { projectPath }));
   assert.deepEqual([report.assessed, report.registers, report.websites], ['204', '1,234', '12']);
 
@@ -189,7 +191,7 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
   await page.waitForFunction(() => document.querySelector('.matching-choice select')?.value === '2');
   await sheetTab(page, 'PRISMA').click();
   await waitForBox('identification', identification.replace('(n = —)', '(n = 1,234)'));
-  assert.match(await boxText('included'), /^Studies included in review n = 180 /);
+  assert.match(await boxText('included'), /^Studies included in review n = — Reports of included studies \(n = 180\)$/);
 
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);

@@ -62,6 +62,11 @@ Result<OpenProjectResult> open_project(const std::string& typed_path) {
     if (!std::filesystem::is_directory(folder, ec) || folder.extension() != ".vantrel") {
         return fail("Choose a Vantrel project folder ending in .vantrel.");
     }
+    // A .vantrel folder without its database or its metadata is an incomplete
+    // project, whichever of the two is missing.
+    if (!std::filesystem::exists(folder / "dataset.db", ec) || !std::filesystem::exists(folder / "metadata.json", ec)) {
+        return fail("This project is incomplete or some required files are missing.");
+    }
     ProjectDatabase opened = TRY(open_project_database(project_path_text, ProjectAccess::read));
     Database& database = opened.database;
     const ProjectIdentity& identity = opened.identity;

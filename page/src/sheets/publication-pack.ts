@@ -7,6 +7,7 @@ import {
   BorderStyle,
   Document,
   ImageRun,
+  LineRuleType,
   Packer,
   Paragraph,
   Table,
@@ -287,8 +288,9 @@ const FONT = 'Times New Roman';
 const BODY_SIZE = 24;
 const TABLE_SIZE = 22;
 const NOTE_SIZE = 20;
-const DOUBLE = { line: 480 };
-const SINGLE = { line: 240 };
+// "auto" spacing scales with the tallest thing on a line, so a picture is never cut to one line's height.
+const DOUBLE = { line: 480, lineRule: LineRuleType.AUTO };
+const SINGLE = { line: 240, lineRule: LineRuleType.AUTO };
 /** The text column of a Letter or A4 page with 1 in margins: 6.5 in, in pixels at 96 per inch. */
 const FIGURE_WIDTH_PX = 624;
 const RULE: IBorderOptions = { style: BorderStyle.SINGLE, size: 6, color: '000000' };
@@ -368,7 +370,6 @@ function figureParagraphs(block: FigureBlock & { image: PackImage }, number: num
         }),
       ],
       keepNext: true,
-      spacing: SINGLE,
     }),
     noteParagraph(block.note),
   ];

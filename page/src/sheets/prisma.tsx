@@ -230,7 +230,7 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
               <thead>
                 <tr>
                   <th>File</th>
-                  <th class="number">Records</th>
+                  <th class="number-cell">Records</th>
                   <th>Counted as</th>
                   <th>Name in the diagram</th>
                 </tr>
@@ -244,7 +244,7 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
                         {row.fileName}
                         <span class="source-format"> · {row.sourceFormat}</span>
                       </td>
-                      <td class="number">{formatCount(row.recordCount + row.duplicatesSkipped + row.recordsSkipped)}</td>
+                      <td class="number-cell">{formatCount(row.recordCount + row.duplicatesSkipped + row.recordsSkipped)}</td>
                       <td>
                         <select
                           aria-label={`How ${row.fileName} is counted`}

@@ -63,8 +63,10 @@ Result<OpenProjectResult> open_project(const std::string& typed_path) {
         return fail("Choose a Vantrel project folder ending in .vantrel.");
     }
     // A .vantrel folder without its database or its metadata is an incomplete
-    // project, whichever of the two is missing.
-    if (!std::filesystem::exists(folder / "dataset.db", ec) || !std::filesystem::exists(folder / "metadata.json", ec)) {
+    // project, whichever of the two is missing (the shared opener calls a
+    // folder with neither no project at all, as the other commands say).
+    if (!std::filesystem::is_regular_file(folder / "metadata.json", ec) ||
+        !std::filesystem::is_regular_file(folder / "dataset.db", ec)) {
         return fail("This project is incomplete or some required files are missing.");
     }
     ProjectDatabase opened = TRY(open_project_database(project_path_text, ProjectAccess::read));

@@ -3,7 +3,9 @@
 
 For each set: import its records.csv into a new project, score the automatic
 rule with the set's evaluator, read the queue, then confirm every "likely"
-pair (best first) and score again.
+pair (best first) and score again; and, in a second project, walk the queue as
+a careful reviewer does (confirm each pair the gold standard calls one work,
+dismiss the rest) and score that.
 
     bench/measure_possible_duplicates.py BINARY [SET_FOLDER ...]
 
@@ -62,6 +64,26 @@ def missed_by_rule(db, cluster_of):
     return missed
 
 
+def careful_walk(binary, folder, cluster_of):
+    """Recall and precision after confirming exactly the true pairs of the queue."""
+    with tempfile.TemporaryDirectory() as tmp:
+        project = os.path.join(tmp, 'set.vantrel')
+        db = os.path.join(project, 'dataset.db')
+        [committed] = batch(binary, [('commit_import', {'sourcePath': os.path.join(folder, 'records.csv'),
+                                                        'projectPath': project})])
+        assert 'ok' in committed, committed
+        # Answered one at a time, reading the queue again after each answer, as the card does.
+        [listed] = batch(binary, [('list_possible_duplicates', {'projectPath': project})])
+        while listed['ok']:
+            p = listed['ok'][0]
+            a, b = cluster_of.get(p['first']['sourceRow']), cluster_of.get(p['second']['sourceRow'])
+            command = 'confirm_duplicate' if a is not None and a == b else 'dismiss_possible_duplicate'
+            _, listed = batch(binary, [(command, {'projectPath': project, 'firstPaperId': p['first']['paperId'],
+                                                  'secondPaperId': p['second']['paperId']}),
+                                       ('list_possible_duplicates', {'projectPath': project})])
+        return evaluate(folder, db)
+
+
 def measure(binary, folder):
     cluster_of = gold_of(folder)
     with tempfile.TemporaryDirectory() as tmp:
@@ -83,14 +105,15 @@ def measure(binary, folder):
                                               'secondPaperId': p['second']['paperId']}) for p in likely])
         after = evaluate(folder, db)
     return {'rule': rule, 'missed': len(missed), 'queue': len(pairs), 'true_pairs': len(true_pairs),
-            'contained': len(contained), 'likely': len(likely), 'after': after}
+            'contained': len(contained), 'likely': len(likely), 'after': after,
+            'careful': careful_walk(binary, folder, cluster_of)}
 
 
 def main():
     binary = sys.argv[1]
     folders = sys.argv[2:] or [os.path.join(BENCH, name) for name in SETS]
     pooled = {k: 0 for k in ('flagged', 'tp', 'gold', 'missed', 'queue', 'true_pairs', 'contained', 'likely',
-                             'after_flagged', 'after_tp')}
+                             'after_flagged', 'after_tp', 'careful_flagged', 'careful_tp')}
     print('| set | rule flagged | rule TP | rule recall | rule precision | missed by rule | queue | missed in queue '
           '| queue precision | likely | recall after | precision after |')
     print('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
@@ -101,7 +124,8 @@ def main():
               f"{r['precision']:.4f} | {m['missed']} | {m['queue']} | {m['contained'] / max(1, m['missed']):.4f} | "
               f"{m['true_pairs'] / max(1, m['queue']):.4f} | {m['likely']} | {a['recall']:.4f} | {a['precision']:.4f} |")
         for key, value in (('flagged', r['flagged']), ('tp', r['true_positives']), ('gold', r['gold_duplicates']),
-                           ('after_flagged', a['flagged']), ('after_tp', a['true_positives'])):
+                           ('after_flagged', a['flagged']), ('after_tp', a['true_positives']),
+                           ('careful_flagged', m['careful']['flagged']), ('careful_tp', m['careful']['true_positives'])):
             pooled[key] += value
         for key in ('missed', 'queue', 'true_pairs', 'contained', 'likely'):
             pooled[key] += m[key]
@@ -111,6 +135,8 @@ def main():
           f"{p['true_pairs'] / max(1, p['queue']):.4f} | {p['likely']} | {p['after_tp'] / p['gold']:.4f} | "
           f"{p['after_tp'] / p['after_flagged']:.4f} |")
     print(f"reading load: {p['queue'] / max(1, p['true_pairs']):.2f} pairs per true pair in the queue")
+    print(f"careful reviewer after walking the queue: recall {p['careful_tp'] / p['gold']:.4f}, "
+          f"precision {p['careful_tp'] / p['careful_flagged']:.4f}")
 
 
 if __name__ == '__main__':

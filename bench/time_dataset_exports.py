@@ -14,7 +14,7 @@ import sys
 import time
 
 RUNS = 3
-NUMERIC = {"Year", "Cited by", "Scopus CiteScore", "SNIP", "SJR"}
+NUMERIC = {"Year", "Cited by", "SJR 2024"}
 
 
 def best(run, before):

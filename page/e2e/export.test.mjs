@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
 
@@ -13,15 +13,16 @@ const RANKINGS = [
   'ABDC 2025',
   'ABS/AJG 2024',
   'FT50',
-  'Scopus CiteScore',
-  'CiteScore quartile',
-  'SNIP',
-  'SJR',
+  'SJR quartile',
+  'SJR 2024',
   'Publisher',
   'Ranking matched by',
 ];
 const SCREENING = ['Screening decision', 'Qualifying list', 'Qualifying grade', 'Screening reason'];
 const LINE_END = ' · CSV, XLSX, RIS or BibTeX · your research data never leaves this device.';
+
+/** The message of a saved file: what was written, the file's name and its folder. */
+const savedText = (what, path) => `${what} to ${basename(path)} in ${dirname(path)}.`;
 
 /** The file read by Python's csv module: its rows, each a list of cells. */
 function readCsv(path) {
@@ -49,7 +50,7 @@ async function openExportSheet(page) {
 async function exportAndRead(page, recordCount, path) {
   await page.getByRole('button', { name: `Export ${recordCount} records (CSV)` }).click();
   await fileWritten(path);
-  assert.equal(await shownText(page.locator('.export-success')), `${recordCount} records exported successfully.`);
+  assert.equal(await shownText(page.locator('.export-success')), savedText(`${recordCount} records exported`, path));
   const rows = readCsv(path);
   assert.equal(rows.length, recordCount + 1, `${path} holds the header and one row per record`);
   assert.ok(rows.every((row) => row.length === rows[0].length), 'every row has as many cells as the header');
@@ -68,7 +69,7 @@ test('the Export sheet writes the dataset with and without journal and source co
 
   await openExportSheet(page);
   const columnLine = page.locator('.export-columns');
-  assert.equal(await shownText(columnLine), `16 columns${LINE_END}`);
+  assert.equal(await shownText(columnLine), `14 columns${LINE_END}`);
   await screenshot(t, page, 'export-1440');
   const withRankings = await exportAndRead(page, recordCount, outputs[0]);
   assert.deepEqual(withRankings[0], [...CORE, ...RANKINGS]);
@@ -140,7 +141,7 @@ test('the Export sheet writes the same records as XLSX, RIS and BibTeX', DEADLIN
     await formats.getByText(label, { exact: true }).click();
     await page.getByRole('button', { name: `Export ${recordCount} records (${label})` }).click();
     await fileWritten(path);
-    assert.equal(await shownText(page.locator('.export-success')), `${recordCount} records exported successfully.`);
+    assert.equal(await shownText(page.locator('.export-success')), savedText(`${recordCount} records exported`, path));
     if (label === 'RIS') {
       assert.ok(await option(page, 'All original source columns').isDisabled(), 'RIS has no place for source columns');
       assert.equal(

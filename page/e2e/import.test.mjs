@@ -65,7 +65,10 @@ test('a Scopus CSV and a WoS plain-text export merge into one project that is li
   assert.equal(reopened.dataset.totalRecords, combined.readyRecords);
   assert.equal(
     await shownText(page.locator('.metric-card').first()),
-    `PAPERS ${reopened.dataset.totalRecords} ${reopened.project.duplicatesSkipped} duplicates skipped`,
+    `PAPERS ${reopened.dataset.totalRecords} ` +
+      `${reopened.dataset.totalRecords + reopened.project.duplicatesSkipped + reopened.project.recordsSkipped} identified · ` +
+      `${reopened.project.duplicatesSkipped} removed automatically as duplicates` +
+      (reopened.project.recordsSkipped > 0 ? ` · ${reopened.project.recordsSkipped} not saved (no title)` : ''),
   );
   await screenshot(t, page, '06-overview-after-import');
   await page.getByRole('button', { name: /^Import details/ }).click();

@@ -101,7 +101,7 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   await pairs.first().getByRole('button', { name: 'Not a duplicate — restore' }).click();
   await page
     .locator('.duplicates-message')
-    .getByText(`“${first.title}” restored into the dataset. Reopen the project to see it in the record count.`)
+    .getByText(`“${first.title}” is back in the dataset.`)
     .waitFor();
   await page.getByRole('button', { name: 'Hide removed duplicates' }).waitFor();
   // The ledger is read again after the message shows.

@@ -71,18 +71,20 @@ test('possible duplicates are confirmed, kept apart and taken back from the keyb
   await card.getByText('The pair is back in the queue.').waitFor();
   assert.equal(pairKey(listQueue()[0]), pairKey(first));
 
-  // Confirm: the later record joins the removed duplicates, and every count follows.
+  // Confirm: the record the card chose to remove (the one without a DOI, or the
+  // sparser one) joins the removed duplicates, and every count follows.
+  const [kept, removed] = first.keep === 'second' ? [first.second, first.first] : [first.first, first.second];
   await page.keyboard.press('c');
   const left = listQueue();
   await position.getByText(`of ${count(left.length)}`).waitFor();
-  assert.ok(left.length < pairs.length && !left.some((pair) => pair.second.paperId === first.second.paperId));
-  await card.getByText(`“${first.second.title}” moved to the removed duplicates.`).waitFor();
+  assert.ok(left.length < pairs.length && !left.some((pair) => [pair.first.paperId, pair.second.paperId].includes(removed.paperId)));
+  await card.getByText(`“${removed.title}” moved to the removed duplicates.`).waitFor();
   await page.getByRole('button', { name: `Removed duplicates (${ledger.length + 1})` }).waitFor();
   await page.locator('.sheet-subtitle').getByText(`${count(total - 1)} records from`).waitFor();
   const confirmed = runCommand(work, 'list_import_duplicates', { projectPath }).filter((row) => row.matchedOn === 'Confirmed by reviewer');
   assert.deepEqual(
     confirmed.map((row) => [row.fileName, row.sourceRow, row.keptTitle]),
-    [[first.second.fileName, first.second.sourceRow, first.first.title]],
+    [[removed.fileName, removed.sourceRow, kept.title]],
   );
   await screenshots(t, page, '42-papers-queue-confirmed');
 
@@ -95,11 +97,12 @@ test('possible duplicates are confirmed, kept apart and taken back from the keyb
   await page.getByRole('button', { name: 'Hide possible duplicates' }).focus();
   for (let stop = 0; stop < 2; stop += 1) await page.keyboard.press('Tab');
   const [next] = left;
+  const nextRemoved = next.keep === 'second' ? next.first : next.second;
   await page.keyboard.press('c');
-  await card.getByText(`“${next.second.title}” moved to the removed duplicates.`).waitFor();
+  await card.getByText(`“${nextRemoved.title}” moved to the removed duplicates.`).waitFor();
   await page.getByRole('button', { name: `Removed duplicates (${ledger.length + 2})` }).waitFor();
   await page.keyboard.press('u');
-  await card.getByText(`“${next.second.title}” is back in the dataset and the pair in the queue.`).waitFor();
+  await card.getByText(`“${nextRemoved.title}” is back in the dataset and the pair in the queue.`).waitFor();
   await position.getByText(`Pair 1 of ${count(left.length)}`).waitFor();
   await page.getByRole('button', { name: `Removed duplicates (${ledger.length + 1})` }).waitFor();
   await page.locator('.sheet-subtitle').getByText(`${count(total - 1)} records from`).waitFor();

@@ -4,7 +4,7 @@
 
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { skipWithout } from './core-commands.mjs';
 import { DEADLINE, openStudio, runCommand, sample, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
@@ -150,7 +150,7 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
 
   // The export holds every excluded decision, whatever the search.
   await decisions.getByRole('button', { name: 'Export excluded CSV' }).click();
-  await decisions.getByText(`${excluded.total.toLocaleString('en-US')} decisions exported.`).waitFor();
+  await decisions.getByText(`${excluded.total.toLocaleString('en-US')} decisions exported to ${basename(csvPath)} in ${dirname(csvPath)}.`).waitFor();
   const lines = readFileSync(csvPath, 'utf8').trimEnd().split('\n');
   assert.equal(lines[0], '# Vantrel Studio screening export,,,,,,,,,');
   assert.equal(lines[1], '# Rule,2015–2024 and ABDC 2025 ≥ A,,,,,,,,');

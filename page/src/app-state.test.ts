@@ -39,16 +39,25 @@ describe('appReducer', () => {
     expect(appReducer(overSettings, { type: 'filesDropped', paths })).toBe(overSettings);
   });
 
-  it('counts what the duplicate queue decided into the open project', () => {
-    const counted = { ...project, recordCount: 10, duplicatesSkipped: 2, possibleDuplicates: 4 };
-    const opened = run([{ type: 'projectOpened', dataset, project: counted }]);
-    const confirmed = run([{ type: 'duplicatesDecided', openPairs: 3, removed: 1 }], opened);
-    expect(confirmed.project).toMatchObject({ recordCount: 9, duplicatesSkipped: 3, possibleDuplicates: 3 });
-    const restored = run([{ type: 'duplicatesDecided', openPairs: 4, removed: -1 }], confirmed);
-    expect(restored.project).toMatchObject({ recordCount: 10, duplicatesSkipped: 2, possibleDuplicates: 4 });
-    const unread = run([{ type: 'duplicatesDecided', openPairs: null, removed: -1 }], restored);
-    expect(unread.project).toMatchObject({ recordCount: 11, duplicatesSkipped: 1, possibleDuplicates: 4 });
-    expect(appReducer(INITIAL_APP_STATE, { type: 'duplicatesDecided', openPairs: 1, removed: 1 })).toBe(INITIAL_APP_STATE);
+  it('counts what the duplicate queue decided into the open project and its dataset at once', () => {
+    const counted = { ...project, recordCount: 10, duplicatesSkipped: 2, reviewerDuplicates: 0, possibleDuplicates: 4 };
+    const opened = run([{ type: 'projectOpened', dataset: { ...dataset, totalRecords: 10, readyRecords: 10 }, project: counted }]);
+    const confirmed = run([{ type: 'duplicatesDecided', openPairs: 3, removed: 1, byReviewer: 1 }], opened);
+    expect(confirmed.project).toMatchObject({ recordCount: 9, duplicatesSkipped: 3, reviewerDuplicates: 1, possibleDuplicates: 3 });
+    expect(confirmed.dataset).toMatchObject({ totalRecords: 9, readyRecords: 9 });
+    const restored = run([{ type: 'duplicatesDecided', openPairs: 4, removed: -1, byReviewer: -1 }], confirmed);
+    expect(restored.project).toMatchObject({ recordCount: 10, duplicatesSkipped: 2, reviewerDuplicates: 0, possibleDuplicates: 4 });
+    // A duplicate the import removed comes back: the reviewer's count stays.
+    const unread = run([{ type: 'duplicatesDecided', openPairs: null, removed: -1, byReviewer: 0 }], restored);
+    expect(unread.project).toMatchObject({ recordCount: 11, duplicatesSkipped: 1, reviewerDuplicates: 0, possibleDuplicates: 4 });
+    expect(unread.dataset).toMatchObject({ totalRecords: 11 });
+    expect(appReducer(INITIAL_APP_STATE, { type: 'duplicatesDecided', openPairs: 1, removed: 1, byReviewer: 1 })).toBe(INITIAL_APP_STATE);
+  });
+
+  it('gives the queue card the keys only when the Papers sheet was shown to review the queue', () => {
+    const asked = run([{ type: 'queueReviewAsked' }]);
+    expect(asked).toMatchObject({ view: 'dataset', reviewQueue: true, sheetShowing: 1 });
+    expect(run([{ type: 'sheetShown', view: 'overview' }], asked).reviewQueue).toBe(false);
   });
 
   it('keeps a failure until it is dismissed', () => {

@@ -35,10 +35,13 @@ export interface AppState {
   sheetShowing: number;
   pathPrompt: PendingPathPrompt | null;
   droppedFiles: DroppedFiles | null;
+  /** the Papers sheet was shown to review the queue of possible duplicates: its card takes the keys at once */
+  reviewQueue: boolean;
 }
 
 export type AppAction =
   | { type: 'sheetShown'; view: View }
+  | { type: 'queueReviewAsked' }
   | { type: 'projectOpened'; dataset: ImportPreview; project: ProjectCommitSummary }
   | { type: 'dialogOpened'; dialog: AppDialog }
   | { type: 'dialogClosed'; dialog: AppDialog }
@@ -51,10 +54,11 @@ export type AppAction =
   /**
    * The queue of possible duplicates or the ledger changed on the Papers sheet:
    * `openPairs` pairs wait for a decision (null: not known, the count stays),
-   * and `removed` papers left the dataset as duplicates (negative when
-   * restored), so the Overview and PRISMA count right.
+   * `removed` papers left the dataset as duplicates (negative when restored),
+   * `byReviewer` of them by a reviewer's confirmation, so that every sheet
+   * counts the project as it now is.
    */
-  | { type: 'duplicatesDecided'; openPairs: number | null; removed: number };
+  | { type: 'duplicatesDecided'; openPairs: number | null; removed: number; byReviewer: number };
 
 export const INITIAL_APP_STATE: AppState = {
   view: 'overview',
@@ -66,16 +70,26 @@ export const INITIAL_APP_STATE: AppState = {
   sheetShowing: 0,
   pathPrompt: null,
   droppedFiles: null,
+  reviewQueue: false,
 };
 
 export function appReducer(state: AppState, action: AppAction): AppState {
   switch (action.type) {
     case 'sheetShown':
       if (action.view === state.view) return state;
-      return { ...state, view: action.view, sheetShowing: state.sheetShowing + 1 };
+      return { ...state, view: action.view, sheetShowing: state.sheetShowing + 1, reviewQueue: false };
+    case 'queueReviewAsked':
+      return { ...state, view: 'dataset', sheetShowing: state.sheetShowing + 1, reviewQueue: true };
     case 'projectOpened':
       // A newly opened project always starts on a fresh Overview sheet.
-      return { ...state, dataset: action.dataset, project: action.project, view: 'overview', sheetShowing: state.sheetShowing + 1 };
+      return {
+        ...state,
+        dataset: action.dataset,
+        project: action.project,
+        view: 'overview',
+        sheetShowing: state.sheetShowing + 1,
+        reviewQueue: false,
+      };
     case 'dialogOpened':
       return { ...state, dialog: action.dialog, droppedFiles: null };
     case 'dialogClosed':
@@ -103,15 +117,19 @@ export function appReducer(state: AppState, action: AppAction): AppState {
       return { ...state, pathPrompt: null };
     case 'duplicatesDecided': {
       if (!state.project) return state;
-      const { recordCount, duplicatesSkipped } = state.project;
+      const { recordCount, duplicatesSkipped, reviewerDuplicates } = state.project;
+      const kept = Math.max(0, recordCount - action.removed);
       return {
         ...state,
         project: {
           ...state.project,
           possibleDuplicates: action.openPairs ?? state.project.possibleDuplicates,
-          recordCount: Math.max(0, recordCount - action.removed),
+          recordCount: kept,
           duplicatesSkipped: Math.max(0, duplicatesSkipped + action.removed),
+          reviewerDuplicates: Math.max(0, (reviewerDuplicates ?? 0) + action.byReviewer),
         },
+        // The heading, tabs, sidebar and Journals count the dataset's records, which are the project's.
+        dataset: state.dataset && { ...state.dataset, totalRecords: kept, readyRecords: kept },
       };
     }
   }

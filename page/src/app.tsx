@@ -144,7 +144,11 @@ export function App() {
             onShowSheet={showSheet}
             onImport={openImport}
             onReopenProject={() => project && openProjectAt(project.projectPath)}
-            onDuplicatesDecided={(openPairs, removed) => dispatch({ type: 'duplicatesDecided', openPairs, removed })}
+            onDuplicatesDecided={(openPairs, removed, byReviewer) =>
+              dispatch({ type: 'duplicatesDecided', openPairs, removed, byReviewer })
+            }
+            onReviewQueue={() => dispatch({ type: 'queueReviewAsked' })}
+            reviewQueue={state.reviewQueue}
           />
         </div>
       </main>
@@ -175,16 +179,29 @@ interface SheetOfProps {
   onShowSheet: (view: View) => void;
   onImport: () => void;
   onReopenProject: () => void;
-  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
+  onDuplicatesDecided: (openPairs: number | null, removed: number, byReviewer: number) => void;
+  onReviewQueue: () => void;
+  reviewQueue: boolean;
 }
 
 // Which sheet each view shows: a new sheet is one case here.
-function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProject, onDuplicatesDecided }: SheetOfProps) {
+function SheetOf(props: SheetOfProps) {
+  const { view, dataset, project, onShowSheet, onImport, onReopenProject, onDuplicatesDecided, onReviewQueue, reviewQueue } = props;
   switch (view) {
     case 'overview':
-      return <OverviewSheet dataset={dataset} project={project} onShowSheet={onShowSheet} onImport={onImport} />;
+      return (
+        <OverviewSheet
+          dataset={dataset}
+          project={project}
+          onShowSheet={onShowSheet}
+          onImport={onImport}
+          onReviewQueue={onReviewQueue}
+        />
+      );
     case 'dataset':
-      return <PapersSheet dataset={dataset} project={project} onDuplicatesDecided={onDuplicatesDecided} />;
+      return (
+        <PapersSheet dataset={dataset} project={project} onDuplicatesDecided={onDuplicatesDecided} reviewQueue={reviewQueue} />
+      );
     case 'journals':
       return <JournalsSheet dataset={dataset} project={project} onReopen={onReopenProject} />;
     case 'prisma':

@@ -16,6 +16,8 @@ export interface PaperPreview {
   citations: number | null;
   doi: string;
   issn: string;
+  /** the file the record was imported from; absent in an import's sample before it is saved */
+  sourceFile?: string;
 }
 
 export interface JournalMatchPreview {
@@ -89,6 +91,8 @@ export interface ProjectCommitSummary {
   recordsSkipped: number;
   /** pairs in the queue of possible duplicates waiting for a decision */
   possibleDuplicates: number;
+  /** of the duplicates skipped, those a reviewer confirmed (the rest the import removed) */
+  reviewerDuplicates: number;
 }
 
 export interface OpenProjectResult {
@@ -174,6 +178,8 @@ export interface PossibleDuplicate {
   score: number;
   likely: boolean;
   reasons: string;
+  /** the record a confirmation keeps unless the reviewer chooses the other: the one with a DOI, then the fuller */
+  keep: 'first' | 'second';
 }
 
 export interface ScreeningSummary {

@@ -38,11 +38,16 @@ void add_import_commands(CommandTable& table) {
         auto project_path = a.text("projectPath");
         return a.run([&] { return list_possible_duplicates(project_path); });
     });
+    table.add("list_dismissed_duplicates", [](Arguments& a) {
+        auto project_path = a.text("projectPath");
+        return a.run([&] { return list_dismissed_duplicates(project_path); });
+    });
     table.add("confirm_duplicate", [](Arguments& a) {
         auto project_path = a.text("projectPath");
         auto first = a.text("firstPaperId");
         auto second = a.text("secondPaperId");
-        return a.run([&] { return confirm_duplicate(project_path, first, second); });
+        auto keep = a.optional_text("keepPaperId");
+        return a.run([&] { return confirm_duplicate(project_path, first, second, keep); });
     });
     table.add("dismiss_possible_duplicate", [](Arguments& a) {
         auto project_path = a.text("projectPath");

@@ -96,33 +96,6 @@ bool looks_like_initials(std::string_view token) {
     return any && token.find('.') != std::string_view::npos;
 }
 
-std::vector<std::string_view> words_of(std::string_view text) {
-    std::vector<std::string_view> words;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == ' ' || text[i] == '.' || text[i] == '-' || text[i] == '\t') {
-            if (i > start) words.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return words;
-}
-
-// The first letter of every given name; a run of capitals written as initials gives each of them.
-std::string initials_of(std::string_view given) {
-    std::string initials;
-    for (std::string_view word : words_of(given)) {
-        if (is_initials_run(word)) {
-            initials += word;
-            continue;
-        }
-        size_t position = 0;
-        const char32_t first = next_code_point(word, position);
-        append_utf8(initials, first);
-    }
-    return initials;
-}
-
 // The surname and the given names of a trimmed name: "Smith, John A.", "Smith J.A." or "John Smith".
 std::pair<std::string_view, std::string_view> split_name(std::string_view name) {
     if (size_t comma = name.find(','); comma != std::string_view::npos) {
@@ -151,14 +124,4 @@ std::string folded_text(std::string_view text) {
 
 std::string_view author_surname(std::string_view name) {
     return split_name(trim(name)).first;
-}
-
-std::string author_key(std::string_view name) {
-    name = trim(name);
-    if (!is_valid_utf8(name)) return folded_text(utf8_lossy(name));
-    const auto [surname, given] = split_name(name);
-    std::string key = folded_text(surname);
-    const std::string initials = folded_text(initials_of(given));
-    if (!initials.empty()) key += ' ' + initials;
-    return key;
 }

@@ -8,10 +8,5 @@
 /// made one space, trimmed. ASCII text takes a fast path.
 std::string folded_text(std::string_view text);
 
-/// The key of one person's name: the folded surname, a space, and the folded
-/// initials of the given names run together ("Smith, John A." → "smith ja",
-/// "Smith J.A." → "smith ja", "John Smith" → "smith j"). Empty for an empty name.
-std::string author_key(std::string_view name);
-
 /// The surname of a name as written: "Smith" of "Smith, John A.", "Smith J.A." and "John Smith".
 std::string_view author_surname(std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/import/author_key.h"
 #include "core/text.h"
 #include "maps/folded_text.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "commands/import/author_key.h"
 #include "commands/project/database.h"
 #include "commands/summary/summary.h"
 #include "core/text.h"

@@ -43,6 +43,13 @@ protected:
                               {"firstPaperId", pair["first"]["paperId"]},
                               {"secondPaperId", pair["second"]["paperId"]}});
     }
+    // Confirms the pair keeping its earlier record, whichever the default would keep.
+    Reply confirm_keeping_first(const Json& pair) {
+        return call("confirm_duplicate", {{"projectPath", project.string()},
+                                          {"firstPaperId", pair["first"]["paperId"]},
+                                          {"secondPaperId", pair["second"]["paperId"]},
+                                          {"keepPaperId", pair["first"]["paperId"]}});
+    }
 
     TempDir dir;
     std::filesystem::path project = dir.path() / "Review.vantrel";
@@ -60,6 +67,8 @@ TEST_F(Queue, CommitFindsThePairsBestFirstWithBothRecords) {
     EXPECT_EQ(pairs[0]["first"]["sourceRow"], 3);
     EXPECT_EQ(pairs[0]["second"]["sourceRow"], 5);
     EXPECT_EQ(pairs[1]["reasons"], "Same title and year; only one has a DOI; same first author");
+    EXPECT_EQ(pairs[0]["keep"], "first");   // neither has a DOI, nor more fields
+    EXPECT_EQ(pairs[1]["keep"], "second");  // the later one has the DOI
     EXPECT_EQ(dump_json(pairs[1]["second"]),
               dump_json(Json{{"paperId", pairs[1]["second"]["paperId"]},
                              {"title", "Platform Work and Its Discontents"},
@@ -73,7 +82,7 @@ TEST_F(Queue, CommitFindsThePairsBestFirstWithBothRecords) {
 
 TEST_F(Queue, ConfirmMovesTheLaterPaperIntoTheLedgerWhole) {
     Json pair = list()[1];
-    Reply confirmed = decide("confirm_duplicate", pair);
+    Reply confirmed = confirm_keeping_first(pair);
     ASSERT_EQ(confirmed.kind, Reply::Kind::ok) << confirmed.message;
     EXPECT_EQ(confirmed.value, 1);
 
@@ -99,6 +108,69 @@ TEST_F(Queue, ConfirmMovesTheLaterPaperIntoTheLedgerWhole) {
     EXPECT_EQ(opened.value["dataset"]["totalRecords"], 4);
     Reply again = decide("confirm_duplicate", pair);
     EXPECT_EQ(again.message, "That possible duplicate could not be found.");
+    EXPECT_EQ(opened.value["project"]["reviewerDuplicates"], 1);
+}
+
+// The record kept by default is the one with a DOI; it takes what it lacks from
+// the other, the ledger says what it took, and a restore puts both back as they
+// were. The reviewer may keep the other one instead.
+TEST(QueueKeep, ConfirmKeepsTheBetterRecordFillsWhatItLacksAndARestorePutsBothBack) {
+    TITLE_MATCHING = 1;
+    TempDir dir;
+    const auto project = dir.path() / "Snags.vantrel";
+    const auto db = project / "dataset.db";
+    auto source = dir.write("snags.csv",
+                            "Title,Authors,Year,Source title,DOI,ISSN,Cited by\n"
+                            "Snag use by foraging woodpeckers,\"Tingley M.W.\",2016,Forest Ecology and Management,,0378-1127,12\n"
+                            "Snag use by foraging woodpeckers,\"Tingley, Morgan W.\",,,10.1000/snag,,\n");
+    ASSERT_EQ(call("commit_import", {{"sourcePath", source.string()}, {"projectPath", project.string()}}).kind, Reply::Kind::ok);
+    Json pairs = call("list_possible_duplicates", {{"projectPath", project.string()}}).value;
+    ASSERT_EQ(pairs.size(), 1u) << pairs.dump();
+    const Json& pair = pairs[0];
+    EXPECT_EQ(pair["keep"], "second");
+    const std::string rows = "SELECT source_row, title, authors_raw, publication_year, source_title, doi, issn, "
+                             "citation_count, document_type, language, original_record_json FROM papers ORDER BY source_row";
+    const auto before = query(db, rows);
+    ASSERT_EQ(before.size(), 2u);
+    const Json args = {{"projectPath", project.string()},
+                       {"firstPaperId", pair["first"]["paperId"]},
+                       {"secondPaperId", pair["second"]["paperId"]}};
+
+    ASSERT_EQ(call("confirm_duplicate", args).kind, Reply::Kind::ok);
+    // The row with the DOI stays, with the year, journal, ISSN and citations of the other.
+    auto kept = query(db, rows);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0][0], "3");
+    EXPECT_EQ(kept[0][5], before[1][5]);
+    for (size_t column : {3u, 4u, 6u, 7u}) EXPECT_EQ(kept[0][column], before[0][column]) << column;
+    EXPECT_EQ(kept[0][2], before[1][2]);  // the authors it had are its own
+    auto ledger = query(db, "SELECT source_row, kept_paper_id, json_extract(record_json, '$.keptBefore') FROM import_duplicates");
+    ASSERT_EQ(ledger.size(), 1u);
+    EXPECT_EQ(ledger[0][0], "2");
+    EXPECT_EQ(ledger[0][1], pair["second"]["paperId"]);
+    auto filled = parse_json(ledger[0][2]);
+    ASSERT_TRUE(filled && filled->is_object()) << ledger[0][2];
+    for (const char* field : {"publicationYear", "sourceTitle", "issn", "citationCount"}) EXPECT_TRUE(filled->contains(field)) << field;
+    EXPECT_EQ(filled->size(), 4u) << ledger[0][2];
+
+    // Taken back by its pair: both records exactly as they were.
+    ASSERT_EQ(call("restore_confirmed_duplicate", args).kind, Reply::Kind::ok);
+    EXPECT_EQ(query(db, rows), before);
+
+    // The reviewer keeps the earlier one: it takes the DOI.
+    Json keep_first = args;
+    keep_first["keepPaperId"] = pair["first"]["paperId"];
+    ASSERT_EQ(call("confirm_duplicate", keep_first).kind, Reply::Kind::ok);
+    kept = query(db, rows);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0][0], "2");
+    EXPECT_EQ(kept[0][5], before[1][5]);
+    ASSERT_EQ(call("restore_confirmed_duplicate", args).kind, Reply::Kind::ok);
+    EXPECT_EQ(query(db, rows), before);
+
+    Json stranger = args;
+    stranger["keepPaperId"] = "another paper";
+    EXPECT_EQ(call("confirm_duplicate", stranger).message, "Choose one of the two records of the pair to keep.");
 }
 
 TEST_F(Queue, DismissedPairNeverComesBack) {
@@ -126,7 +198,7 @@ TEST(QueueOpening, NoProjectIsRefusedInWords) {
 
 TEST_F(Queue, RestoringAConfirmedDuplicateGivesBackTheWholeRecord) {
     Json pair = list()[1];
-    ASSERT_EQ(decide("confirm_duplicate", pair).kind, Reply::Kind::ok);
+    ASSERT_EQ(confirm_keeping_first(pair).kind, Reply::Kind::ok);
     const auto before = query(db, "SELECT record_count, duplicates_skipped FROM imports");
 
     Reply ledger = call("list_import_duplicates", {{"projectPath", project.string()}});
@@ -154,7 +226,7 @@ TEST_F(Queue, RestoringAConfirmedDuplicateGivesBackTheWholeRecord) {
 // A confirmation is taken back by naming its pair: the paper returns and its pair waits again.
 TEST_F(Queue, ConfirmationCanBeTakenBackByItsPair) {
     Json pair = list()[1];
-    ASSERT_EQ(decide("confirm_duplicate", pair).kind, Reply::Kind::ok);
+    ASSERT_EQ(confirm_keeping_first(pair).kind, Reply::Kind::ok);
     Reply undone = decide("restore_confirmed_duplicate", pair);
     ASSERT_EQ(undone.kind, Reply::Kind::ok) << undone.message;
     EXPECT_EQ(undone.value, 0);
@@ -214,6 +286,12 @@ TEST_F(Queue, DismissalCanBeTakenBack) {
                         "WHERE second_paper_id = '" + pair["second"]["paperId"].get<std::string>() + "'"),
               (std::vector<std::vector<std::string>>{{"0", "1", "1"}}));
     EXPECT_EQ(decide("restore_possible_duplicate", pair).message, "That pair is already waiting for a decision.");
+    ASSERT_EQ(decide("dismiss_possible_duplicate", pair).kind, Reply::Kind::ok);
+    Reply dismissed = call("list_dismissed_duplicates", {{"projectPath", project.string()}});
+    ASSERT_EQ(dismissed.kind, Reply::Kind::ok) << dismissed.message;
+    ASSERT_EQ(dismissed.value.size(), 1u);
+    EXPECT_EQ(dismissed.value[0]["second"]["paperId"], pair["second"]["paperId"]);
+    ASSERT_EQ(decide("restore_possible_duplicate", pair).kind, Reply::Kind::ok);
     Json unknown = pair;
     unknown["second"]["paperId"] = "no such paper";
     EXPECT_EQ(decide("restore_possible_duplicate", unknown).message, "That possible duplicate could not be found.");

@@ -36,7 +36,7 @@ struct TestLists {
         {.title = "Journal of Beta", .normalized_title = "journal of beta", .quartile = "Q4", .sjr = 0.2,
          .publisher = "Later"},
     };
-    ScopusIssnTable scopus = {{"engineering", "20958099"}, {"journal of beta", "33333333"}};
+    ScopusIssnTable scopus = {{"engineering", "20958099"}, {"journal of beta", "33333333"}, {"untitled source", "77777777"}};
     std::vector<std::string_view> ft50 = {"Accounting Review", "Manufacturing & Service Operations Management"};
 
     ReferenceLists view() const { return {abdc, abs, scopus_sources, scopus, ft50}; }
@@ -143,10 +143,15 @@ TEST(Matching, WhatEachListFinds) {
         {1, "Unlisted", "5555-5555", "- 2 - - - - | ISSN", "ABS by its electronic ISSN alone"},
         {1, "Journal of Beta", "9999-9999", "B 3 1.5 Q2 Beta Press 33333333 | Normalized title",
          "an unknown ISSN falls back to the title"},
-        {1, "Something Else", "3333-3333", "B - - - - - | ISSN", "Scopus is never found by ISSN"},
+        {1, "Something Else", "3333-3333", "B - 1.5 Q2 Beta Press 33333333 | ISSN",
+         "Scopus by ISSN through the title-to-ISSN table"},
+        {1, "Journal of Beta", "7777-7777", "B 3 - Q3 - 77777777 | ISSN",
+         "the ISSN finds its Scopus source before the title finds another"},
+        {1, "Journal of Beta", "2095-8099", "B 3 1.5 Q2 Beta Press 33333333 | Normalized title",
+         "the ISSN of an ambiguous title finds no source, so the title does"},
         {1, "JOURNAL OF BETA", "", "B 3 1.5 Q2 Beta Press 33333333 | Normalized title",
          "the first Scopus source owns its title"},
-        {1, "Untitled Source", "", "- - - Q3 - - | Normalized title", "a blank Scopus title is indexed by its normalised title"},
+        {1, "Untitled Source", "", "- - - Q3 - 77777777 | Normalized title", "a blank Scopus title is indexed by its normalised title"},
         {1, "Engineering", "", "- - - - - 20958099 | Normalized title",
          "an ambiguous Scopus title gets no metrics but keeps its ISSN"},
         {1, "Journal of Beta: Special Issue", "", "- - - - - - | Unmatched", "no colon variant below level 2"},
@@ -211,6 +216,10 @@ TEST(Matching, BundledListsStableFacts) {
     EXPECT_EQ(by_title.matched_by, "Normalized title");
 
     EXPECT_TRUE(match_journal("Journal of Finance", "", 1).ft50);
+    // A journal in no business list is verified through the Scopus title-to-ISSN table.
+    auto forestry = match_journal("Forest Ecology and Management", "0378-1127", 13);
+    EXPECT_EQ(forestry.matched_by, "ISSN");
+    EXPECT_EQ(forestry.cite_score_quartile, "Q1");
     // The first ABDC row with this ISSN carries the current ratings.
     EXPECT_EQ(match_journal("Academy of Management Annals", "1941-6520", 1).abdc2025, "A*");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/import/author_key.h"
+
 namespace {
 
 struct PairCase {
@@ -44,6 +46,22 @@ TEST(PossibleDuplicates, SuggestsWhatTheRuleMissesAndExplainsWhy) {
          paper("[Comparison of amoxicillin and cefamandole in pulmonary surgery]", "Train, M.", 1994, "", "13", "280-4"),
          "Different titles and year; same first author, volume and pages", true},
 
+        {"first author as surname and initials",
+         paper("Snag use by foraging woodpeckers in burned forests", "Tingley M.W.; Hutto R.L.", 2016),
+         paper("Snag use by foraging woodpeckers in burned forests", "Tingley, Morgan W. and Hutto, Richard L.", 2016,
+               "10.1000/snag"),
+         "Same title and year; only one has a DOI; same first author", true},
+        {"two parts of one work", paper("Fire and birds in western forests (part one)", "Hutto R.L.", 2008, "", "18", "1827"),
+         paper("Fire and birds in western forests (part two)", "Hutto, R. L.", 2008, "", "18", "1827"),
+         "Titles differ by one word and year; same first author, volume and pages; titles name different parts", false},
+        {"Part 1 and Part 2", paper("Managing snags in burned forests: Part 1", "Rumble M.A.", 2010),
+         paper("Managing snags in burned forests: Part 2", "Rumble, Mark A.", 2010),
+         "Titles differ by one word and year; same first author; titles name different parts", false},
+        {"I and II", paper("Woodpecker nesting ecology in burned forests I", "Saab V.A.", 2007, "", "9"),
+         paper("Woodpecker nesting ecology in burned forests II", "Saab, Victoria A.", 2007, "", "9"),
+         "Titles differ by one word and year; same first author and volume; titles name different parts", false},
+        {"initials that differ", paper("Snag dynamics after wildfire", "Russell R.E.", 2009),
+         paper("Snag dynamics after wildfire.", "Russell, Karen A.", 2009), "Same title and year; different first authors", false},
         {"years two apart", paper("Gateways to clinical trials", "Bayes, M.", 2003), paper("Gateways to clinical trials", "Bayes, M.", 2005),
          nullptr},
         {"different authors and pages", paper("Atypical hemolytic uremic syndrome in children", "Loirat, C.", 2011, "", "6", "60"),
@@ -87,7 +105,7 @@ TEST(PossibleDuplicates, FirstAuthorSurnameInTheUsualStyles) {
     const std::pair<const char*, const char*> cases[] = {
         {"Zuber, J and Le Quintrec, M", "zuber"}, {"Le Quintrec, M.; Zuber, J.", "lequintrec"},
         {"Zuber J, Loirat C", "zuber"},           {"John Zuber and Chantal Loirat", "zuber"},
-        {"", ""},
+        {"Tingley M.W.", "tingley"},              {"", ""},
     };
-    for (auto [authors, surname] : cases) EXPECT_EQ(first_author_surname(authors), surname) << authors;
+    for (auto [authors, surname] : cases) EXPECT_EQ(first_author(authors).surname, surname) << authors;
 }

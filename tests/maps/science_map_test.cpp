@@ -168,16 +168,6 @@ TEST(ScienceMap, SameSeedSameClustersAndPositions) {
     ASSERT_EQ(other["clusters"].size(), 2u);
 }
 
-TEST(ScienceMap, AuthorKeys) {
-    struct Case { std::string name; std::string key; };
-    const std::vector<Case> cases = {
-        {"Smith, John A.", "smith ja"}, {"Smith J.A.", "smith ja"}, {"SMITH, JA", "smith ja"},
-        {"John Smith", "smith j"},     {"Müller, Jörg", "muller j"}, {"Møller-Hansen K.", "moller-hansen k"},
-        {"Smith", "smith"},            {"  ", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(author_key(c.name), c.key) << c.name;
-}
-
 TEST(ScienceMap, CountriesOfAffiliations) {
     struct Case { std::string affiliations; std::vector<std::string_view> countries; };
     const std::vector<Case> cases = {

@@ -174,7 +174,7 @@ TEST(CitationExports, SmallProjectAsRisAndBibtex) {
               "TY  - JOUR\r\nTI  - The plain title\r\nAU  - Doe J.\r\nAU  - Roe B.\r\nPY  - 2020\r\n"
               "T2  - Decision Analysis\r\nVL  - 12\r\nIS  - 3\r\nSP  - 45\r\nEP  - 67\r\nSN  - 15458490\r\n"
               "DO  - 10.1/a\r\nAB  - Line one line two\r\nKW  - alpha\r\nKW  - beta\r\nKW  - Vantrel: included\r\n"
-              "N1  - Cited by: 14\r\nN1  - ABDC 2025: A\r\nN1  - ABS/AJG 2024: 1\r\nN1  - CiteScore quartile: Q2\r\n"
+              "N1  - Cited by: 14\r\nN1  - ABDC 2025: A\r\nN1  - ABS/AJG 2024: 1\r\nN1  - SJR quartile: Q2\r\n"
               "N1  - SJR: 0.564\r\nN1  - Publisher: INFORMS Institute for Operations Research and the Management Sciences\r\n"
               "N1  - Ranking matched by: ISSN\r\nN1  - Screening decision: included\r\nN1  - Qualifying list: ABDC\r\n"
               "N1  - Qualifying grade: A\r\nN1  - Screening reason: ABDC A meets the rule\r\n");

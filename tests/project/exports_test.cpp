@@ -47,7 +47,7 @@ TEST(Exports, ExactBytesOfEachColumnCombination) {
     auto project = small_project(dir);
     const std::string core_header = "Title,Authors,Year,Source title,Cited by,DOI,ISSN";
     const std::string rankings_header =
-        ",ABDC 2025,ABS/AJG 2024,FT50,Scopus CiteScore,CiteScore quartile,SNIP,SJR,Publisher,Ranking matched by";
+        ",ABDC 2025,ABS/AJG 2024,FT50,SJR quartile,SJR 2024,Publisher,Ranking matched by";
     const std::string screening_header = ",Screening decision,Qualifying list,Qualifying grade,Screening reason";
     const std::string original_header = ",Source: Link,Source: Title,Source: Year,Source: author,Source: title";
     const std::array<std::string, 3> core = {"Plain title,\"Doe, J.\",2020,Decision Analysis,14,10.1/a,15458490",

@@ -43,12 +43,14 @@ TEST(ListPapers, OrdersPlaceNullsLastAndTiesInStorageOrder) {
         EXPECT_EQ(reply.value["total"], 5);
     }
 
-    // The row shape: absent texts are empty, absent numbers null.
+    // The row shape: absent texts are empty, absent numbers null; each row names the file it came from.
     Reply reply = call("list_papers", {{"projectPath", project.string()}, {"query", ""}, {"sort", nullptr}, {"limit", 2}, {"offset", 1}});
     ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
     EXPECT_EQ(dump_json(reply.value),
-              R"({"total":5,"rows":[{"title":"Alpha","authors":"","year":null,"journal":"","citations":null,"doi":"","issn":""},)"
-              R"({"title":"gamma","authors":"Y","year":2021,"journal":"J","citations":5,"doi":"10.1/g","issn":"1234"}]})");
+              R"({"total":5,"rows":[{"title":"Alpha","authors":"","year":null,"journal":"","citations":null,"doi":"","issn":"",)"
+              R"("sourceFile":"one.csv"},)"
+              R"({"title":"gamma","authors":"Y","year":2021,"journal":"J","citations":5,"doi":"10.1/g","issn":"1234",)"
+              R"("sourceFile":"one.csv"}]})");
 }
 
 TEST(ListPapers, PagesAndQueries) {

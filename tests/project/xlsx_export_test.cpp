@@ -105,8 +105,7 @@ print(json.dumps({'sheets': book.sheetnames, 'frozen': sheet.freeze_panes, 'filt
         for (size_t c = 0; c < header.size(); ++c) {
             const Json& cell = rows[r][c];
             const std::string& text = expected[r][c];
-            const bool numeric = r > 0 && (header[c] == "Year" || header[c] == "Cited by" || header[c] == "Scopus CiteScore" ||
-                                           header[c] == "SNIP" || header[c] == "SJR");
+            const bool numeric = r > 0 && (header[c] == "Year" || header[c] == "Cited by" || header[c] == "SJR 2024");
             if (text.empty()) {
                 EXPECT_TRUE(cell.is_null()) << r << " " << header[c] << " " << cell;
             } else if (numeric) {

@@ -99,13 +99,13 @@ TEST(ScreeningRun, JournalVerdicts) {
              {&standard, make_rule(AbdcCriterion{"2025", "A*"}, AbsCriterion{"3"}), "Journal of Alpha", "1111-1111",
               "ABS", "3", "ISSN", "ABS/AJG grade 3 meets the minimum 3"},
              {&standard, make_rule(AbdcCriterion{"2025", "A*"}, AbsCriterion{"4"}, ScopusCriterion{"Q2"}),
-              "Journal of Alpha", "1111-1111", "Scopus", "Q2", "Title", "Scopus CiteScore quartile Q2 meets the minimum Q2"},
+              "Journal of Alpha", "1111-1111", "Scopus", "Q2", "Title", "SJR quartile Q2 meets the minimum Q2"},
              {&standard, make_rule(AbdcCriterion{"2025", "A*"}, AbsCriterion{"4"}, ScopusCriterion{"Q1"}, true),
               "Journal of Alpha", "1111-1111", "FT50", "FT50", "Title", "The journal is on the FT50 list"},
              {&standard, make_rule(AbdcCriterion{"2025", "A*"}, AbsCriterion{"4"}, ScopusCriterion{"Q1"}),
               "Journal of Alpha", "1111-1111", nullptr, nullptr, "None", none_met},
              {&standard, make_rule({}, {}, ScopusCriterion{"Q3"}), "THE JOURNAL OF ALPHA", "", "Scopus", "Q2", "Title",
-              "Scopus CiteScore quartile Q2 meets the minimum Q3"},
+              "SJR quartile Q2 meets the minimum Q3"},
              {&standard, make_rule({}, AbsCriterion{"3"}), "journal of alpha", "", "ABS", "3", "Title",
               "ABS/AJG grade 3 meets the minimum 3"},
              {&standard, make_rule({}, AbsCriterion{"4"}), "Anything", "6666-6666", "ABS", "4*", "ISSN",
@@ -175,7 +175,7 @@ TEST(ScreeningRun, StoresOneDecisionPerPaperAndCounts) {
     EXPECT_EQ(summary["excluded"], 5);
     EXPECT_EQ(summary["excludedMissingJournal"], 2);
     EXPECT_EQ(summary["exclusionReasons"].dump(),
-              R"([["Published 1990, before 2000",2],["No enabled ranking list met its threshold for this journal",1],)"
+              R"([["Published before 2000",2],["No enabled ranking list met its threshold for this journal",1],)"
               R"(["No publication year recorded",1],["The paper has no journal title, so quality lists cannot be checked",1]])");
     std::vector<std::string> keys;
     for (const auto& [key, value] : summary.items()) keys.push_back(key);
@@ -220,23 +220,26 @@ TEST(ScreeningRun, StoresOneDecisionPerPaperAndCounts) {
               (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
-TEST(ScreeningRun, ReasonsByCountThenByteOrderAtMostEight) {
+// Each part of the rule that excluded is one reason, however many years or types it caught; every part is listed.
+TEST(ScreeningRun, ReasonsGroupedByThePartOfTheRuleThatExcluded) {
     TempDir dir;
     std::vector<TestPaper> papers;
-    for (const char* type : {"Letter", "Editorial", "Letter", "Note", "F1", "Editorial", "E1", "D1", "Letter", "C1",
-                             "Editorial", "Note", "B1", "A1", "Article"}) {
-        papers.push_back(TestPaper{.title = "T", .source_title = "J", .document_type = type});
+    for (int64_t year : {1990, 1995, 1995, 1999, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010}) {
+        papers.push_back(TestPaper{.title = "T", .source_title = "J", .year = year, .document_type = "Article"});
     }
+    for (const char* type : {"Letter", "Editorial", "Note", "Article"}) {
+        papers.push_back(TestPaper{.title = "T", .source_title = "J", .year = 2005, .document_type = type});
+    }
+    papers.push_back(TestPaper{.title = "T", .source_title = "J", .document_type = "Article"});
     const std::string project = make_screening_project(dir.path() / "p.vantrel", papers);
-    Reply reply = call_command("apply_quality_screening", {{"projectPath", project}, {"label", "articles"},
-                                                           {"rule", rule_json(R"({"documentTypes":["Article"]})")}});
+    Reply reply = call_command("apply_quality_screening",
+                               {{"projectPath", project}, {"label", "window"},
+                                {"rule", rule_json(R"({"yearFrom":2000,"yearTo":2008,"documentTypes":["Article","Review"]})")}});
     ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
-    EXPECT_EQ(reply.value["included"], 1);
-    EXPECT_EQ(reply.value["excluded"], 14);
+    EXPECT_EQ(reply.value["excluded"], 10);
     EXPECT_EQ(reply.value["exclusionReasons"].dump(),
-              R"([["Document type: Editorial",3],["Document type: Letter",3],["Document type: Note",2],)"
-              R"(["Document type: A1",1],["Document type: B1",1],["Document type: C1",1],["Document type: D1",1],)"
-              R"(["Document type: E1",1]])");
+              R"([["Published before 2000",4],["Document type not Article or Review",3],)"
+              R"(["Published after 2008",2],["No publication year recorded",1]])");
 }
 
 TEST(ScreeningRun, FailuresLeaveNoRun) {

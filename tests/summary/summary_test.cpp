@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "commands/import/author_key.h"
 #include "commands/import/matching.h"
 #include "commands/summary/summary.h"
 #include "host/command_table.h"
@@ -15,26 +16,6 @@ Reply summarize(const std::filesystem::path& project) {
 }
 
 }  // namespace
-
-TEST(Summary, SplitAuthors) {
-    struct Case { std::string text; std::vector<std::string_view> names; };
-    const std::vector<Case> cases = {
-        {"Smith, J.; ; Doe, A.;[No author name available]; ", {"Smith, J.", "Doe, A."}},
-        {"[No author name available]", {}},
-        {"  ", {}},
-        {"Smith, John and Doe, Jane", {"Smith, John", "Doe, Jane"}},
-        {"Smith, John\nand {Barnes and Noble} and  Anderson, Sandy", {"Smith, John", "{Barnes and Noble}", "Anderson, Sandy"}},
-        {"Sandy Anderson", {"Sandy Anderson"}},
-        {"Doe, J.; Research and Development Unit", {"Doe, J.", "Research and Development Unit"}},  // ";" wins
-        {"and Smith and", {"and Smith and"}},  // "and" only between names
-        {"Osei-Kyei R., Tam V., Komac U., Ampratwum G.", {"Osei-Kyei R.", "Tam V.", "Komac U.", "Ampratwum G."}},
-        {"Cai H., Lam N.S.N., Qiang Y.", {"Cai H.", "Lam N.S.N.", "Qiang Y."}},
-        {"Sharifi A.", {"Sharifi A."}},
-        {"Smith, J.", {"Smith, J."}},  // one inverted name, not a list
-        {"Smith J., World Health Organization", {"Smith J., World Health Organization"}},  // not all initialled
-    };
-    for (const auto& c : cases) EXPECT_EQ(split_authors(c.text), c.names) << c.text;
-}
 
 TEST(Summary, AnnualGrowth) {
     struct Case { std::map<int32_t, uint64_t> years; std::optional<double> growth; };
@@ -60,7 +41,7 @@ TEST(Summary, WholeSummaryOfASmallProject) {
     auto project = make_project(dir);
     // title, authors, year, journal, doi, issn, citations
     add_paper(project, "'P1', 'Smith, J.; Doe, A.; Smith, J.', 2019, 'Decision Analysis', '10.1/a', '15458490', 10");
-    add_paper(project, "'P2', 'Doe, A.; doe, a.', 2020, 'Decision Analysis', NULL, NULL, 0");
+    add_paper(project, "'P2', 'Doe, Anne; doe, a.', 2020, 'Decision Analysis', NULL, NULL, 0");
     add_paper(project, "'P3', 'Roe, B. and Poe, C.', NULL, '   ', NULL, NULL, NULL");
     add_paper(project, "'P4', '[No author name available]', 2021, 'Unknown Journal of Things', NULL, '', 3");
     add_paper(project, "'P5', NULL, 2021, 'Decision Analysis', NULL, '', NULL");
@@ -68,21 +49,21 @@ TEST(Summary, WholeSummaryOfASmallProject) {
     ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
     // Decision Analysis is one source although one record has its ISSN and the
     // others none, and it is matched by that ISSN. A name listed twice in P1
-    // counts once; "doe, a." differs from "Doe, A." by case; P3 is in no journal.
+    // counts once; "Doe, A.", "Doe, Anne" and "doe, a." are one person, shown
+    // by the fullest form; P3 is in no journal.
     EXPECT_EQ(reply.value.dump(),
-              R"({"documents":5,"yearMin":2019,"yearMax":2021,"sources":2,"authors":5,"totalCitations":13,)"
+              R"({"documents":5,"yearMin":2019,"yearMax":2021,"sources":2,"authors":4,"totalCitations":13,)"
               R"("averageCitations":2.6,"citedShare":40.0,"annualGrowth":41.42135623730952,)"
               R"("documentsPerYear":{"2019":1,"2020":1,"2021":2},)"
               R"("topJournals":[{"journal":"Decision Analysis","papers":3,"citations":10,"abdc":"A","abs":"1","quartile":"Q2","verified":true},)"
               R"({"journal":"Unknown Journal of Things","papers":1,"citations":3,"abdc":null,"abs":null,"quartile":null,"verified":false}],)"
               R"("topPapers":[{"title":"P1","authors":"Smith, J.; Doe, A.; Smith, J.","year":2019,"journal":"Decision Analysis","citations":10},)"
               R"({"title":"P4","authors":"[No author name available]","year":2021,"journal":"Unknown Journal of Things","citations":3},)"
-              R"({"title":"P2","authors":"Doe, A.; doe, a.","year":2020,"journal":"Decision Analysis","citations":0},)"
+              R"({"title":"P2","authors":"Doe, Anne; doe, a.","year":2020,"journal":"Decision Analysis","citations":0},)"
               R"({"title":"P3","authors":"Roe, B. and Poe, C.","year":null,"journal":"   ","citations":0},)"
               R"({"title":"P5","authors":"","year":2021,"journal":"Decision Analysis","citations":0}],)"
-              R"("topAuthors":[{"author":"Doe, A.","papers":2,"citations":10},{"author":"Smith, J.","papers":1,"citations":10},)"
-              R"({"author":"Poe, C.","papers":1,"citations":0},{"author":"Roe, B.","papers":1,"citations":0},)"
-              R"({"author":"doe, a.","papers":1,"citations":0}],)"
+              R"("topAuthors":[{"author":"Doe, Anne","papers":2,"citations":10},{"author":"Smith, J.","papers":1,"citations":10},)"
+              R"({"author":"Poe, C.","papers":1,"citations":0},{"author":"Roe, B.","papers":1,"citations":0}],)"
               R"("abdcDistribution":[["A",3],["Not listed",1]]})");
 }
 

@@ -6,10 +6,10 @@ const END = ' · CSV, XLSX, RIS or BibTeX · your research data never leaves thi
 describe('columnCountLine', () => {
   it.each([
     [false, false, '', '7 columns'],
-    [true, false, '', '16 columns'],
+    [true, false, '', '14 columns'],
     [false, false, 'run-1', '11 columns'],
-    [true, false, 'run-1', '20 columns'],
-    [true, true, 'run-1', '20 columns + source columns'],
+    [true, false, 'run-1', '18 columns'],
+    [true, true, 'run-1', '18 columns + source columns'],
     [false, true, '', '7 columns + source columns'],
   ])('rankings %s, original %s, run "%s" reads "%s" for CSV and XLSX', (includeRankings, includeOriginal, ruleId, start) => {
     for (const format of ['csv', 'xlsx'] as const) {

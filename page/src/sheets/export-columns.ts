@@ -3,7 +3,7 @@
 
 import { CORE_FIELDS } from '../format';
 
-const RANKING_COLUMNS = 9;
+const RANKING_COLUMNS = 7;
 const SCREENING_COLUMNS = 4;
 
 export type ExportFormat = 'csv' | 'xlsx' | 'ris' | 'bibtex';

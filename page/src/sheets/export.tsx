@@ -3,6 +3,7 @@
 
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
+import { savedFileMessage } from '../saved-file';
 import { formatCount, formatDateTime } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
@@ -55,7 +56,7 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
         includeOriginal: includeOriginal && chosen.tabular,
         screeningRuleId: ruleId === '' ? null : ruleId,
       });
-      setMessage({ kind: 'success', text: `${formatCount(summary.recordCount)} records exported successfully.` });
+      setMessage({ kind: 'success', text: savedFileMessage(`${formatCount(summary.recordCount)} records exported`, destinationPath) });
     } catch (reason) {
       setMessage({ kind: 'failure', text: failureSentence(reason, `The ${chosen.label} export could not be completed.`) });
     } finally {
@@ -93,7 +94,7 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
         <div class="export-options">
           <ExportOption
             name="Journal intelligence"
-            explanation="ABDC, ABS/AJG, FT50, CiteScore, quartile, SNIP, SJR, publisher, and how each was matched"
+            explanation="ABDC, ABS/AJG, FT50, SJR quartile, SJR 2024, publisher, and how each was matched"
             checked={includeRankings}
             onChange={setIncludeRankings}
           />

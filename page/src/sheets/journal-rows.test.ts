@@ -23,11 +23,11 @@ function journal(title: string, changes: Partial<JournalMatchPreview> = {}): Jou
 }
 
 const JOURNALS = [
-  journal('Journal of Finance', { issn: '0022-1082', papers: 3, abdc2025: 'A*', ft50: true, matchedBy: 'ISSN', publisher: 'Wiley', citeScore: 12.5 }),
-  journal('accounting Review', { papers: 5, abdc2025: 'A', abs: '4', matchedBy: 'Normalized title', citeScore: 0 }),
+  journal('Journal of Finance', { issn: '0022-1082', papers: 3, abdc2025: 'A*', ft50: true, matchedBy: 'ISSN', publisher: 'Wiley', sjr: 12.5 }),
+  journal('accounting Review', { papers: 5, abdc2025: 'A', abs: '4', matchedBy: 'Normalized title', sjr: 0 }),
   journal('Zoology Letters', { papers: 3 }),
   journal('Ärztliche Praxis', { papers: 1, abdc2025: 'c', publisher: 'Wiley-Blackwell' }),
-  journal('Business History', { issn: '0007-6791', papers: 5, abdc2025: 'A', matchedBy: 'ISSN', citeScore: 4.1 }),
+  journal('Business History', { issn: '0007-6791', papers: 5, abdc2025: 'A', matchedBy: 'ISSN', sjr: 4.1 }),
 ];
 
 const titles = (rows: JournalMatchPreview[]) => rows.map((row) => row.journal);
@@ -37,7 +37,7 @@ describe('journal rows', () => {
     ['most papers first, ties in dataset order', 'papers', ['accounting Review', 'Business History', 'Journal of Finance', 'Zoology Letters', 'Ärztliche Praxis']],
     ['titles in locale order', 'name', ['accounting Review', 'Ärztliche Praxis', 'Business History', 'Journal of Finance', 'Zoology Letters']],
     ['best ABDC grade, ungraded and unknown grades last', 'abdc', ['Journal of Finance', 'accounting Review', 'Business History', 'Zoology Letters', 'Ärztliche Praxis']],
-    ['highest CiteScore, missing ones last', 'citescore', ['Journal of Finance', 'Business History', 'accounting Review', 'Zoology Letters', 'Ärztliche Praxis']],
+    ['highest SJR 2024, missing ones last', 'sjr', ['Journal of Finance', 'Business History', 'accounting Review', 'Zoology Letters', 'Ärztliche Praxis']],
   ])('sort: %s', (_, sort, expected) => {
     expect(titles(journalRows(JOURNALS, '', 'all', sort))).toEqual(expected);
   });

@@ -4,7 +4,7 @@
 import type { JournalMatchPreview } from '../types';
 
 export type JournalFilter = 'all' | 'verified' | 'unmatched' | 'abdc' | 'abs' | 'ft50';
-export type JournalSort = 'papers' | 'name' | 'abdc' | 'citescore';
+export type JournalSort = 'papers' | 'name' | 'abdc' | 'sjr';
 
 const ABDC_ORDER = ['A*', 'A', 'B', 'C'];
 
@@ -68,8 +68,8 @@ function compareFor(sort: JournalSort, journals: JournalMatchPreview[]): Compare
     }
     case 'abdc':
       return (a, b) => abdcPosition(a) - abdcPosition(b);
-    case 'citescore':
-      return (a, b) => (b.citeScore ?? -1) - (a.citeScore ?? -1);
+    case 'sjr':
+      return (a, b) => (b.sjr ?? -1) - (a.sjr ?? -1);
   }
 }
 

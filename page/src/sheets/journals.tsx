@@ -41,7 +41,7 @@ const SORTS: [JournalSort, string][] = [
   ['papers', 'Most papers'],
   ['name', 'Journal A–Z'],
   ['abdc', 'Best ABDC grade'],
-  ['citescore', 'Highest CiteScore'],
+  ['sjr', 'Highest SJR 2024'],
 ];
 
 // A long list is drawn a slice at a time, the next slice once the end of the
@@ -151,12 +151,12 @@ function RatingsExplained() {
         <dd>Chartered ABS Academic Journal Guide 2024. Grades 4*, 4, 3, 2, 1.</dd>
         <dt>FT50</dt>
         <dd>The Financial Times list of 50 journals used in its business school research rank. Membership only — no grade.</dd>
-        <dt>CiteScore, quartile, SNIP, SJR</dt>
+        <dt>SJR 2024, SJR quartile</dt>
         <dd>
           Scopus source metrics, as published by SCImago in its Journal Rank 2024 from Scopus data. The bundled list
           holds each source’s SJR, which weights citations by the prestige of the citing journal, and its best SJR
           quartile (Q1 best, Q4 lowest) across its subject fields; that quartile is the one shown and screened as the
-          Scopus quartile. The list carries no CiteScore and no SNIP, so those are shown as “—”.
+          SJR quartile. The list carries no CiteScore and no SNIP.
         </dd>
         <dt>Ranking check</dt>
         <dd>
@@ -244,7 +244,7 @@ function JournalTable({ dataset }: { dataset: ImportPreview }) {
               <th>Papers</th>
               <th>ABDC 2025</th>
               <th>ABS</th>
-              <th>Quartile</th>
+              <th>SJR quartile</th>
               <th>Ranking check</th>
             </tr>
           </thead>
@@ -288,7 +288,7 @@ interface JournalRowProps {
 
 function JournalRow({ journal, expanded, onToggle }: JournalRowProps) {
   const unmatched = journal.matchedBy === 'Unmatched';
-  const note = unmatched ? 'Review required' : expanded ? 'Click to collapse' : 'Click for CiteScore, SNIP, SJR, ISSN…';
+  const note = unmatched ? 'Review required' : expanded ? 'Click to collapse' : 'Click for SJR 2024, ISSN, publisher…';
   return (
     <>
       <tr
@@ -332,9 +332,7 @@ function journalDetail(journal: JournalMatchPreview): string {
   return [
     `ISSN ${journal.issn || MISSING}`,
     `FT50 ${journal.ft50 ? 'Yes' : 'No'}`,
-    `CiteScore ${metric(journal.citeScore)}`,
-    `SNIP ${metric(journal.snip)}`,
-    `SJR ${metric(journal.sjr)}`,
+    `SJR 2024 ${metric(journal.sjr)}`,
     journal.publisher || 'Publisher unknown',
   ].join(' · ');
 }

@@ -1,15 +1,38 @@
 import { describe, expect, it } from 'vitest';
 import type { ImportPreview, ProjectCommitSummary } from '../types';
-import { overviewSubtitle, papersNote, queueHeading } from './overview-text';
+import { overviewSubtitle, papersNote, queueHeading, reviewNote } from './overview-text';
 
 describe('Overview texts', () => {
   it.each([
-    [null, 'Not saved yet'],
-    [0, 'Saved in this project'],
-    [1490, '1,490 duplicates skipped'],
-  ])('papers note with %s duplicates skipped', (duplicatesSkipped, note) => {
-    const project = duplicatesSkipped === null ? null : ({ duplicatesSkipped } as ProjectCommitSummary);
+    ['no project', null, 'Not saved yet'],
+    ['nothing left out', [285, 0, 0, 0], 'Saved in this project'],
+    ['removed by the import', [285, 56, 0, 0], '341 identified · 56 removed automatically as duplicates'],
+    [
+      'removed by the import and the reviewer',
+      [281, 60, 4, 0],
+      '341 identified · 56 removed automatically as duplicates · 4 removed by the reviewer as duplicates',
+    ],
+    ['untitled rows', [10, 0, 0, 2], '12 identified · 2 not saved (no title)'],
+  ] as const)('papers note: %s', (_, counts, note) => {
+    const project =
+      counts === null
+        ? null
+        : ({
+            recordCount: counts[0],
+            duplicatesSkipped: counts[1],
+            reviewerDuplicates: counts[2],
+            recordsSkipped: counts[3],
+          } as ProjectCommitSummary);
     expect(papersNote(project)).toBe(note);
+  });
+
+  it('says what the items to review are', () => {
+    const issue = (kind: string, count: number) => ({ kind, count, guidance: '' });
+    expect(reviewNote([issue('Duplicate records', 56)])).toBe('56 duplicates removed automatically, each listed on the Dataset sheet');
+    expect(reviewNote([issue('Duplicate records', 2), issue('Incomplete rows', 3)])).toBe(
+      '2 duplicates removed automatically, each listed on the Dataset sheet · 3 incomplete rows',
+    );
+    expect(reviewNote([])).toBe('No import issues');
   });
 
   it.each([

@@ -8,7 +8,7 @@ import { CORE_FIELDS, formatCount, formatRange } from '../format';
 import { CardHead, FactLine } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import type { ImportIssue, ImportPreview, ProjectCommitSummary, View } from '../types';
-import { overviewSubtitle, papersNote, queueHeading } from './overview-text';
+import { overviewSubtitle, papersNote, queueHeading, reviewNote } from './overview-text';
 import { SheetHeading } from './sheet-heading';
 import './overview.css';
 
@@ -17,9 +17,11 @@ interface OverviewProps {
   project: ProjectCommitSummary | null;
   onShowSheet: (view: View) => void;
   onImport: () => void;
+  /** shows the Papers sheet with the queue of possible duplicates ready for the keys */
+  onReviewQueue: () => void;
 }
 
-export function OverviewSheet({ dataset, project, onShowSheet, onImport }: OverviewProps) {
+export function OverviewSheet({ dataset, project, onShowSheet, onImport, onReviewQueue }: OverviewProps) {
   const period =
     dataset && dataset.yearMin != null && dataset.yearMax != null ? formatRange(dataset.yearMin, dataset.yearMax) : null;
   return (
@@ -36,7 +38,7 @@ export function OverviewSheet({ dataset, project, onShowSheet, onImport }: Overv
       />
       <MetricCards dataset={dataset} project={project} onShowSheet={onShowSheet} />
       {dataset && project && project.possibleDuplicates > 0 && (
-        <QueueNote openPairs={project.possibleDuplicates} onReview={() => onShowSheet('dataset')} />
+        <QueueNote openPairs={project.possibleDuplicates} onReview={onReviewQueue} />
       )}
       {dataset ? <ImportDetails dataset={dataset} onShowSheet={onShowSheet} /> : <WelcomeCard onImport={onImport} />}
     </>
@@ -75,7 +77,7 @@ function MetricCards({ dataset, project, onShowSheet }: MetricCardsProps) {
       <MetricCard
         label="NEEDS REVIEW"
         value={dataset ? issueTotal(dataset.issues) : undefined}
-        note={note('Detected import issues')}
+        note={note(dataset ? reviewNote(dataset.issues) : '')}
         onPress={() => onShowSheet('dataset')}
       />
     </div>

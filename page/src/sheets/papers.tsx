@@ -3,6 +3,7 @@
 // apart; and the duplicates that imports removed, each beside the record kept
 // in its place, with a way to put one back.
 
+import { Fragment } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence } from '../client';
 import { MISSING, formatCount } from '../format';
@@ -28,20 +29,38 @@ const SORTS: [PaperSort, string][] = [
 ];
 
 const RESTORE_FAILED = 'The record could not be restored.';
+const CONFIRMED_BY_REVIEWER = 'Confirmed by reviewer';
+
+/** What a restore said, and the place in the list of the row it restored. */
+interface RestoreNote {
+  at: number;
+  failed: boolean;
+  text: string;
+}
 
 interface PapersSheetProps {
   dataset: ImportPreview | null;
   project: ProjectCommitSummary | null;
   /**
-   * The queue now holds `openPairs` pairs (null: unknown), and `removed` papers
-   * left the dataset as duplicates (negative: came back).
+   * The queue now holds `openPairs` pairs (null: unknown), `removed` papers
+   * left the dataset as duplicates (negative: came back), `byReviewer` of them
+   * confirmed by a reviewer.
    */
-  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
+  onDuplicatesDecided: (openPairs: number | null, removed: number, byReviewer: number) => void;
+  /** the sheet was shown to review the queue: its card takes the keys at once */
+  reviewQueue: boolean;
 }
 
-export function PapersSheet({ dataset, project, onDuplicatesDecided }: PapersSheetProps) {
+export function PapersSheet({ dataset, project, onDuplicatesDecided, reviewQueue }: PapersSheetProps) {
   if (!dataset || !project) return <NoDataset />;
-  return <Papers dataset={dataset} projectPath={project.projectPath} onDuplicatesDecided={onDuplicatesDecided} />;
+  return (
+    <Papers
+      dataset={dataset}
+      projectPath={project.projectPath}
+      onDuplicatesDecided={onDuplicatesDecided}
+      reviewQueue={reviewQueue}
+    />
+  );
 }
 
 function NoDataset() {
@@ -59,10 +78,11 @@ function NoDataset() {
 interface PapersProps {
   dataset: ImportPreview;
   projectPath: string;
-  onDuplicatesDecided: (openPairs: number | null, removed: number) => void;
+  onDuplicatesDecided: (openPairs: number | null, removed: number, byReviewer: number) => void;
+  reviewQueue: boolean;
 }
 
-function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {
+function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: PapersProps) {
   const [search, setSearch] = useState('');
   const [sort, setSort] = useState<PaperSort>('source');
   const [offset, setOffset] = useState(0);
@@ -73,13 +93,14 @@ function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {
   const [datasetTotal, setDatasetTotal] = useState<number | null>(null);
   const [duplicates, setDuplicates] = useState<RecordedDuplicate[]>([]);
   const [showDuplicates, setShowDuplicates] = useState(false);
-  const [message, setMessage] = useState('');
+  // What the last restore said, shown where the restored row was.
+  const [restored, setRestored] = useState<RestoreNote | null>(null);
   const [restoring, setRestoring] = useState(false);
   // Bumped after a restore or a confirmed duplicate so that the shown page and the counts are read again.
   const [changes, setChanges] = useState(0);
   // The queue is pending work, so it is shown from the start; the button hides it.
   const [showQueue, setShowQueue] = useState(true);
-  const [queueAsked, setQueueAsked] = useState(false);
+  const [queueAsked, setQueueAsked] = useState(reviewQueue);
   // Once a pair is answered the card stays, even with the queue empty, so the last answer can be undone.
   const [queueAnswered, setQueueAnswered] = useState(false);
   const queue = usePossibleDuplicates(projectPath);
@@ -119,17 +140,18 @@ function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {
     );
   }
 
-  async function restore(duplicate: RecordedDuplicate) {
+  async function restore(duplicate: RecordedDuplicate, at: number) {
     setRestoring(true);
     try {
       // Two imported files may share a name (every Web of Science export is savedrecs.txt): the id names the row.
       await call<number>('restore_duplicate', { projectPath, duplicateId: duplicate.id });
-      setMessage(`“${duplicate.title}” restored into the dataset. Reopen the project to see it in the record count.`);
+      setRestored({ at, failed: false, text: `“${duplicate.title}” is back in the dataset.` });
       setChanges((count) => count + 1);
       // A restored duplicate that a reviewer confirmed brings its pairs back to the queue.
-      onDuplicatesDecided(await queue.reload(), -1);
+      const byReviewer = duplicate.matchedOn === CONFIRMED_BY_REVIEWER ? -1 : 0;
+      onDuplicatesDecided(await queue.reload(), -1, byReviewer);
     } catch (reason) {
-      setMessage(failureSentence(reason, RESTORE_FAILED));
+      setRestored({ at, failed: true, text: failureSentence(reason, RESTORE_FAILED) });
     } finally {
       setRestoring(false);
     }
@@ -174,15 +196,15 @@ function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {
           pairs={queue.pairs}
           takeFocus={queueAsked}
           reload={queue.reload}
-          onAnswered={(openPairs, removed) => {
+          onAnswered={(openPairs, removed, byReviewer) => {
             setQueueAnswered(true);
             if (removed !== 0) setChanges((count) => count + 1);
-            onDuplicatesDecided(openPairs, removed);
+            onDuplicatesDecided(openPairs, removed, byReviewer);
           }}
         />
       )}
       {showDuplicates && duplicates.length > 0 && (
-        <DuplicatesCard duplicates={duplicates} message={message} restoring={restoring} onRestore={restore} />
+        <DuplicatesCard duplicates={duplicates} restored={restored} restoring={restoring} onRestore={restore} />
       )}
       <section class="card records-card">
         <div class="table-tools">
@@ -216,6 +238,7 @@ function Papers({ dataset, projectPath, onDuplicatesDecided }: PapersProps) {
                 <th>Journal</th>
                 <th>Citations</th>
                 <th>DOI</th>
+                <th>Source file</th>
               </tr>
             </thead>
             <tbody>
@@ -262,31 +285,38 @@ function RecordRow({ paper }: { paper: PaperPreview }) {
       <td>{paper.journal || MISSING}</td>
       <td class="number-cell">{formatCount(paper.citations)}</td>
       <td>{paper.doi ? <span class="pill verified">DOI present</span> : <span class="pill">No DOI</span>}</td>
+      <td class="source-file-cell">{paper.sourceFile || MISSING}</td>
     </tr>
   );
 }
 
 interface DuplicatesCardProps {
   duplicates: RecordedDuplicate[];
-  message: string;
+  restored: RestoreNote | null;
   restoring: boolean;
-  onRestore: (duplicate: RecordedDuplicate) => void;
+  onRestore: (duplicate: RecordedDuplicate, at: number) => void;
 }
 
-function DuplicatesCard({ duplicates, message, restoring, onRestore }: DuplicatesCardProps) {
+// The note of a restore takes the place of the row it restored (or stands beside the row it could not restore).
+function RestoreLine({ note }: { note: RestoreNote }) {
+  return (
+    <li class={note.failed ? 'duplicates-message failed' : 'duplicates-message'} role="status">
+      {note.text}
+    </li>
+  );
+}
+
+function DuplicatesCard({ duplicates, restored, restoring, onRestore }: DuplicatesCardProps) {
   return (
     <section class="card duplicates-card" aria-label="Removed duplicates">
       <h3>
         Duplicates removed during import — each shown with the record kept in its place. Disagree with one? Restore it.
       </h3>
-      {message && (
-        <p class="duplicates-message" role="status">
-          {message}
-        </p>
-      )}
       <ul class="duplicate-pairs">
-        {duplicates.map((duplicate) => (
-          <li key={duplicate.id} class="duplicate-pair">
+        {duplicates.map((duplicate, at) => (
+          <Fragment key={duplicate.id}>
+          {restored?.at === at && <RestoreLine note={restored} />}
+          <li class="duplicate-pair">
             <div class="duplicate-side">
               <span class="pill verified">Kept</span>
               <div class="duplicate-lines">
@@ -309,12 +339,14 @@ function DuplicatesCard({ duplicates, message, restoring, onRestore }: Duplicate
               class="button secondary small"
               title="Not a duplicate? Add this record back into the dataset."
               disabled={restoring}
-              onClick={() => onRestore(duplicate)}
+              onClick={() => onRestore(duplicate, at)}
             >
               Not a duplicate — restore
             </button>
           </li>
+          </Fragment>
         ))}
+        {restored !== null && restored.at >= duplicates.length && <RestoreLine note={restored} />}
       </ul>
     </section>
   );

@@ -1,7 +1,9 @@
 // The queue of possible duplicates on the Papers sheet: one pair at a time,
 // the two records side by side with their differences marked, the reasons
 // and the score, and the two answers. Keys: arrows move between pairs, C
-// confirms, N keeps the records apart, U takes the last answer back.
+// confirms (keeping the record chosen above its column, by default the one
+// with a DOI, then the fuller one), N keeps the records apart, U takes the
+// answers back one by one; the pairs kept apart are listed with a way back.
 
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call, failureSentence } from '../client';
@@ -9,25 +11,25 @@ import { MISSING, formatCount } from '../format';
 import type { PossibleDuplicate, QueuedPaper } from '../types';
 import { useLatestRequest } from './latest-request';
 import { markWords, sameValue, type TextPiece } from './pair-differences';
+import { keptAndRemoved, pairKey, undoOf, withoutDismissal, type GivenAnswer } from './queue-answers';
 import './possible-duplicates.css';
 
 const CONFIRM_FAILED = 'The duplicate could not be confirmed.';
 const DISMISS_FAILED = 'The pair could not be dismissed.';
 const UNDO_FAILED = 'The answer could not be taken back.';
 
-const pairKey = (pair: { first: QueuedPaper; second: QueuedPaper }) => `${pair.first.paperId}\u0000${pair.second.paperId}`;
-
 /**
- * The open pairs of the project, best first; a failure reads as none. `reload`
- * reads them again and resolves to their number, or null when they could not be read.
+ * The pairs of the project that the command lists (open ones best first, or
+ * dismissed ones latest first); a failure reads as none. `reload` reads them
+ * again and resolves to their number, or null when they could not be read.
  */
-export function usePossibleDuplicates(projectPath: string) {
+function usePairs(projectPath: string, command: string) {
   const [pairs, setPairs] = useState<PossibleDuplicate[]>([]);
   const startRequest = useLatestRequest();
   const load = async (): Promise<number | null> => {
     const current = startRequest();
     try {
-      const answer = await call<PossibleDuplicate[]>('list_possible_duplicates', { projectPath });
+      const answer = await call<PossibleDuplicate[]>(command, { projectPath });
       if (current()) setPairs(answer);
       return answer.length;
     } catch {
@@ -41,6 +43,8 @@ export function usePossibleDuplicates(projectPath: string) {
   return { pairs, reload: load };
 }
 
+export const usePossibleDuplicates = (projectPath: string) => usePairs(projectPath, 'list_possible_duplicates');
+
 interface PossibleDuplicatesCardProps {
   projectPath: string;
   pairs: PossibleDuplicate[];
@@ -48,24 +52,25 @@ interface PossibleDuplicatesCardProps {
   takeFocus: boolean;
   /** reads the queue again after an answer; resolves to the number of open pairs, or null when they could not be read */
   reload: () => Promise<number | null>;
-  /** a paper left the dataset (removed 1), came back (-1), or the queue changed only (0) */
-  onAnswered: (openPairs: number | null, removed: number) => void;
+  /**
+   * A paper left the dataset (removed 1), came back (-1), or the queue changed
+   * only (0); `byReviewer` counts the same for papers a reviewer confirmed.
+   */
+  onAnswered: (openPairs: number | null, removed: number, byReviewer: number) => void;
 }
 
 type Answer = 'confirm' | 'dismiss' | 'undo';
-
-/** The last answer given on the card, which U (or the Undo button) takes back. */
-interface GivenAnswer {
-  kind: 'confirm' | 'dismiss';
-  pair: PossibleDuplicate;
-}
 
 export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, onAnswered }: PossibleDuplicatesCardProps) {
   const [index, setIndex] = useState(0);
   const [message, setMessage] = useState('');
   const [failed, setFailed] = useState(false);
   const [busy, setBusy] = useState(false);
-  const [last, setLast] = useState<GivenAnswer | null>(null);
+  // Every answer given, the latest last: U takes them back one by one.
+  const [history, setHistory] = useState<GivenAnswer[]>([]);
+  // The record the reviewer chose to keep, by pair; a pair not here keeps its default.
+  const [keepSecond, setKeepSecond] = useState<Record<string, boolean>>({});
+  const dismissed = usePairs(projectPath, 'list_dismissed_duplicates');
   // After an undo the pair is the one shown again, wherever it now stands.
   const wanted = useRef<string | null>(null);
   const card = useRef<HTMLElement>(null);
@@ -83,6 +88,7 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
 
   const at = Math.min(index, Math.max(0, pairs.length - 1));
   const pair = pairs[at] ?? null;
+  const last = history.at(-1) ?? null;
 
   function move(step: number) {
     if (pairs.length === 0) return;
@@ -93,24 +99,26 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
   async function give(kind: Answer, target: PossibleDuplicate): Promise<[number | null, number]> {
     const args = { projectPath, firstPaperId: target.first.paperId, secondPaperId: target.second.paperId };
     if (kind === 'confirm') {
-      const openPairs = await call<number>('confirm_duplicate', args);
-      setLast({ kind, pair: target });
-      setMessage(`“${target.second.title}” moved to the removed duplicates.`);
+      const { kept, removed } = keptAndRemoved(target, keepSecond[pairKey(target)]);
+      const openPairs = await call<number>('confirm_duplicate', { ...args, keepPaperId: kept.paperId });
+      setHistory((given) => [...given, { kind, pair: target, kept }]);
+      setMessage(`“${removed.title}” moved to the removed duplicates.`);
       return [openPairs, 1];
     }
     if (kind === 'dismiss') {
       const openPairs = await call<number>('dismiss_possible_duplicate', args);
-      setLast({ kind, pair: target });
+      setHistory((given) => [...given, { kind, pair: target }]);
       setMessage('Kept apart: the pair will not be suggested again.');
       return [openPairs, 0];
     }
-    const confirmed = last?.kind === 'confirm';
+    const answer = history[history.length - 1];
     // Taking a confirmation back restores the paper from the ledger; its pairs come back with it.
-    await call<number>(confirmed ? 'restore_confirmed_duplicate' : 'restore_possible_duplicate', args);
-    setLast(null);
+    const { command, message: said } = undoOf(answer);
+    await call<number>(command, args);
+    setHistory((given) => given.slice(0, -1));
     wanted.current = pairKey(target);
-    setMessage(confirmed ? `“${target.second.title}” is back in the dataset and the pair in the queue.` : 'The pair is back in the queue.');
-    return [null, confirmed ? -1 : 0];
+    setMessage(said);
+    return [null, answer.kind === 'confirm' ? -1 : 0];
   }
 
   async function answer(kind: Answer) {
@@ -123,7 +131,8 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
       setFailed(false);
       // The answered pair leaves the list, so the same place now shows the next one.
       const listed = await reload();
-      onAnswered(openPairs ?? listed, removed);
+      dismissed.reload();
+      onAnswered(openPairs ?? listed, removed, removed);
     } catch (reason) {
       setFailed(true);
       const fallback = kind === 'confirm' ? CONFIRM_FAILED : kind === 'dismiss' ? DISMISS_FAILED : UNDO_FAILED;
@@ -134,8 +143,34 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
     }
   }
 
+  async function takeBack(target: PossibleDuplicate) {
+    if (busy) return;
+    setBusy(true);
+    try {
+      await call<number>('restore_possible_duplicate', {
+        projectPath,
+        firstPaperId: target.first.paperId,
+        secondPaperId: target.second.paperId,
+      });
+      setHistory((given) => withoutDismissal(given, target));
+      wanted.current = pairKey(target);
+      setFailed(false);
+      setMessage('The pair is back in the queue.');
+      const listed = await reload();
+      dismissed.reload();
+      onAnswered(listed, 0, 0);
+    } catch (reason) {
+      setFailed(true);
+      setMessage(failureSentence(reason, UNDO_FAILED));
+    } finally {
+      setBusy(false);
+    }
+  }
+
   function onKeyDown(event: KeyboardEvent) {
     if (event.ctrlKey || event.metaKey || event.altKey) return;
+    // The arrows of the keep choice move between its two records, not between pairs.
+    if (event.target instanceof HTMLInputElement) return;
     const keys: Record<string, () => void> = {
       ArrowLeft: () => move(-1),
       ArrowUp: () => move(-1),
@@ -151,6 +186,7 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
     action();
   }
 
+  const chosenSecond = pair ? keptAndRemoved(pair, keepSecond[pairKey(pair)]).kept === pair.second : false;
   return (
     <section
       ref={card}
@@ -192,7 +228,14 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
       <div class="queue-answer">
         {pair ? <Reasons pair={pair} /> : <p class="queue-empty">No possible duplicates left to review.</p>}
         {last && (
-          <button type="button" class="button secondary" aria-keyshortcuts="U" disabled={busy} onClick={() => answer('undo')}>
+          <button
+            type="button"
+            class="button secondary"
+            aria-keyshortcuts="U"
+            title={history.length > 1 ? `${history.length} answers can be taken back, the latest first` : undefined}
+            disabled={busy}
+            onClick={() => answer('undo')}
+          >
             Undo <kbd>U</kbd>
           </button>
         )}
@@ -218,8 +261,37 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
       <p class={failed ? 'queue-message failed' : 'queue-message'} role="status">
         {message}
       </p>
-      {pair && <Comparison pair={pair} />}
+      {pair && (
+        <Comparison
+          pair={pair}
+          keepSecond={chosenSecond}
+          onKeep={(second) => setKeepSecond((chosen) => ({ ...chosen, [pairKey(pair)]: second }))}
+        />
+      )}
+      {dismissed.pairs.length > 0 && <DismissedPairs pairs={dismissed.pairs} busy={busy} onTakeBack={takeBack} />}
     </section>
+  );
+}
+
+// Every pair kept apart, with a way to put it back in the queue.
+function DismissedPairs({ pairs, busy, onTakeBack }: { pairs: PossibleDuplicate[]; busy: boolean; onTakeBack: (pair: PossibleDuplicate) => void }) {
+  return (
+    <details class="queue-dismissed">
+      <summary>Dismissed pairs ({formatCount(pairs.length)})</summary>
+      <ul>
+        {pairs.map((pair) => (
+          <li key={pairKey(pair)}>
+            <span class="queue-dismissed-titles">
+              <strong>{pair.first.title}</strong>
+              <span>{pair.second.title}</span>
+            </span>
+            <button type="button" class="button secondary small" disabled={busy} onClick={() => onTakeBack(pair)}>
+              Take back
+            </button>
+          </li>
+        ))}
+      </ul>
+    </details>
   );
 }
 
@@ -233,17 +305,32 @@ function Reasons({ pair }: { pair: PossibleDuplicate }) {
   );
 }
 
-// The two records side by side, what differs marked.
-function Comparison({ pair }: { pair: PossibleDuplicate }) {
+interface ComparisonProps {
+  pair: PossibleDuplicate;
+  /** whether a confirmation keeps the later record */
+  keepSecond: boolean;
+  onKeep: (second: boolean) => void;
+}
+
+// The two records side by side, what differs marked, and which one a confirmation keeps.
+function Comparison({ pair, keepSecond, onKeep }: ComparisonProps) {
   const { first, second } = pair;
   const place = (paper: QueuedPaper) => `${paper.fileName} · row ${paper.sourceRow}`;
+  const heading = (second: boolean) => (
+    <th scope="col">
+      <label class="queue-keep">
+        <input type="radio" name="queue-keep" checked={keepSecond === second} onChange={() => onKeep(second)} />
+        {second ? 'Later record' : 'Earlier record'} — {keepSecond === second ? 'kept' : 'removed if confirmed'}
+      </label>
+    </th>
+  );
   return (
     <table class="queue-compare">
       <thead>
         <tr>
           <th scope="col" aria-label="Field" />
-          <th scope="col">Earlier record — kept</th>
-          <th scope="col">Later record — removed if confirmed</th>
+          {heading(false)}
+          {heading(true)}
         </tr>
       </thead>
       <tbody>

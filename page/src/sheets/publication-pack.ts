@@ -249,7 +249,7 @@ function packBlocks(summary: ProjectSummary, inputs: PackInputs): (TableBlock | 
     {
       kind: 'table',
       title: 'Most relevant sources',
-      columns: ['Journal', 'Documents', 'Citations', 'ABDC', 'ABS', 'Scopus quartile'],
+      columns: ['Journal', 'Documents', 'Citations', 'ABDC', 'ABS', 'SJR quartile'],
       rows: summary.topJournals.map((journal) => [
         journal.journal,
         journal.papers,
@@ -277,7 +277,7 @@ function packBlocks(summary: ProjectSummary, inputs: PackInputs): (TableBlock | 
       title: 'Most productive authors',
       columns: ['Author', 'Documents', 'Citations'],
       rows: summary.topAuthors.map((author) => [author.author, author.papers, author.citations]),
-      note: 'Authors are counted as they appear in the source records; name variants are not yet merged.',
+      note: 'Name forms with the same surname and initials (case and accents aside) are counted as one author, shown by the fullest form.',
     },
     ...keywordMapBlocks(inputs.keywordMap),
   ];

@@ -5,6 +5,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
+import { savedFileMessage } from '../saved-file';
 import { MISSING, formatCount, formatDateTime } from '../format';
 import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../types';
@@ -173,9 +174,9 @@ export function QualityFilter({ projectPath }: { projectPath: string }) {
           onChoose={(absGrade) => change({ absGrade })}
         />
       </FilterRow>
-      <FilterRow name="Scopus CiteScore" on={form.scopus} onSwitch={(scopus) => change({ scopus })}>
+      <FilterRow name="Scopus (SJR quartile)" on={form.scopus} onSwitch={(scopus) => change({ scopus })}>
         <Choice
-          label="Lowest Scopus quartile"
+          label="Lowest SJR quartile"
           value={form.scopusQuartile}
           disabled={!form.scopus}
           options={SCOPUS_QUARTILES.map((quartile) => [quartile, `${quartile} or better`])}
@@ -284,7 +285,7 @@ function RunOutcome({ result }: { result: ScreeningSummary }) {
             {result.exclusionReasons.map(([reason, count]) => (
               <li key={reason}>
                 <span>{reason}</span>
-                <span class="reason-count">{formatCount(count)}</span>
+                <span class="reason-count">n = {formatCount(count)}</span>
               </li>
             ))}
           </ul>
@@ -337,8 +338,11 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
   const [exportMessage, setExportMessage] = useState('');
   const startPageRequest = useLatestRequest();
 
-  // Another run starts at its first page, in the view, search and order chosen.
-  useEffect(() => setOffset(0), [run.ruleId]);
+  // Another run starts at its first page, in the view, search and order chosen, without the last run's message.
+  useEffect(() => {
+    setOffset(0);
+    setExportMessage('');
+  }, [run.ruleId]);
 
   useEffect(() => {
     const current = startPageRequest();
@@ -371,7 +375,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
         decision: view,
         destinationPath,
       });
-      setExportMessage(`${formatCount(written)} decisions exported.`);
+      setExportMessage(savedFileMessage(`${formatCount(written)} decisions exported`, destinationPath));
     } catch (reason) {
       setExportMessage(failureSentence(reason, EXPORT_FAILED));
     } finally {

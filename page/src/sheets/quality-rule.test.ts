@@ -85,7 +85,7 @@ describe('the run label', () => {
       { abs: true, types: true, documentTypes: 'Article, Review' },
       'Article/Review and (ABDC 2025 ≥ A or ABS ≥ 3)',
     ],
-    ['lists alone', { abs: true, scopus: true, ft50: true }, 'ABDC 2025 ≥ A or ABS ≥ 3 or Scopus ≥ Q2 or FT50'],
+    ['lists alone', { abs: true, scopus: true, ft50: true }, 'ABDC 2025 ≥ A or ABS ≥ 3 or SJR quartile ≥ Q2 or FT50'],
     ['languages only', { abdc: false, languages: true, languageList: 'English, French' }, 'English/French'],
   ])('%s', (_, changes, label) => {
     expect(buildLabel(form(changes))).toBe(label);

@@ -112,7 +112,7 @@ export function buildLabel(form: QualityForm): string {
   const lists = [
     form.abdc && `ABDC ${form.abdcEdition} ≥ ${form.abdcGrade}`,
     form.abs && `ABS ≥ ${form.absGrade}`,
-    form.scopus && `Scopus ≥ ${form.scopusQuartile}`,
+    form.scopus && `SJR quartile ≥ ${form.scopusQuartile}`,
     form.ft50 && 'FT50',
   ].filter((part): part is string => typeof part === 'string');
   const from = form.yearFrom.trim();

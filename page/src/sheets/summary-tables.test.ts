@@ -37,7 +37,7 @@ describe('summary tables', () => {
     const summary = sampleSummary();
     expect(csvText(summaryTable('sources', summary))).toBe(
       [
-        'Journal,Papers,Citations,ABDC,ABS,Quartile',
+        'Journal,Papers,Citations,ABDC,ABS,SJR quartile',
         'Journal of Finance,40,2300,A*,4*,Q1',
         '"Banking, Money & Markets",12,80,,,',
       ].join('\n'),

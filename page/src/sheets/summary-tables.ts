@@ -62,7 +62,7 @@ export function summaryTable(id: TableId, summary: ProjectSummary): Table {
       };
     case 'sources':
       return {
-        columns: ['Journal', 'Papers', 'Citations', 'ABDC', 'ABS', 'Quartile'],
+        columns: ['Journal', 'Papers', 'Citations', 'ABDC', 'ABS', 'SJR quartile'],
         rows: summary.topJournals.map((journal) => [
           journal.journal,
           journal.papers,

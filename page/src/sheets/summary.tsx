@@ -324,7 +324,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
                 <th class="number">Citations</th>
                 <th>ABDC</th>
                 <th>ABS</th>
-                <th>Quartile</th>
+                <th>SJR quartile</th>
               </tr>
             </thead>
             <tbody>

@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include "commands/import/kept_record.h"
 #include "commands/import/ledger_record.h"
 #include "commands/import/possible_duplicates.h"
 #include "commands/project/database.h"
@@ -29,7 +30,7 @@ constexpr const char* kInsertPair = R"sql(INSERT OR IGNORE INTO possible_duplica
 constexpr const char* kCountOpenPairs = R"sql(SELECT COUNT(*) FROM possible_duplicates q
              JOIN papers a ON a.id = q.first_paper_id JOIN papers b ON b.id = q.second_paper_id
              WHERE q.dismissed = 0)sql";
-constexpr const char* kSelectOpenPairs = R"sql(SELECT q.score, q.reasons,
+constexpr std::string_view kSelectPairs = R"sql(SELECT q.score, q.reasons,
                     a.id, a.title, COALESCE(a.authors_raw, ''), a.publication_year, COALESCE(a.source_title, ''),
                     COALESCE(a.doi, ''), ia.source_file_name, a.source_row,
                     b.id, b.title, COALESCE(b.authors_raw, ''), b.publication_year, COALESCE(b.source_title, ''),
@@ -37,8 +38,10 @@ constexpr const char* kSelectOpenPairs = R"sql(SELECT q.score, q.reasons,
              FROM possible_duplicates q
              JOIN papers a ON a.id = q.first_paper_id JOIN imports ia ON ia.id = a.import_id
              JOIN papers b ON b.id = q.second_paper_id JOIN imports ib ON ib.id = b.import_id
-             WHERE q.dismissed = 0
-             ORDER BY q.score DESC, q.rowid)sql";
+             )sql";
+constexpr std::string_view kOpenPairs = "WHERE q.dismissed = 0 ORDER BY q.score DESC, q.rowid";
+// The latest dismissal first.
+constexpr std::string_view kDismissedPairs = "WHERE q.dismissed = 1 ORDER BY q.dismissed_at DESC, q.rowid DESC";
 // A pair is there to decide only while both its papers are in the dataset.
 constexpr const char* kSelectPair = R"sql(SELECT q.dismissed FROM possible_duplicates q
              JOIN papers a ON a.id = q.first_paper_id JOIN papers b ON b.id = q.second_paper_id
@@ -58,6 +61,8 @@ constexpr const char* kDeletePaper = "DELETE FROM papers WHERE id = ?1";
 constexpr const char* kCountConfirmed = R"sql(UPDATE imports SET record_count = MAX(record_count - 1, 0),
                                 duplicates_skipped = duplicates_skipped + 1
              WHERE id = ?1)sql";
+constexpr const char* kCountReviewerDuplicates = R"sql(SELECT COUNT(*) FROM import_duplicates
+             WHERE matched_on = ?1 AND restored = 0)sql";
 constexpr const char* kDismissPair = R"sql(UPDATE possible_duplicates SET dismissed = 1, dismissed_at = ?3
              WHERE first_paper_id = ?1 AND second_paper_id = ?2)sql";
 constexpr const char* kReopenPair = R"sql(UPDATE possible_duplicates SET dismissed = 0, reopened_at = ?3
@@ -194,7 +199,8 @@ Result<LedgerRecord> read_whole_paper(Database& database, const std::string& pap
                         TRY(select.column_text(10)),
                         TRY(select.column_text(11)),
                         paper_id,
-                        {}};
+                        {},
+                        Json::object()};
 }
 
 }  // namespace
@@ -204,7 +210,8 @@ Json to_json(const QueuedPair& pair) {
                 {"second", to_json(pair.second)},
                 {"score", pair.score},
                 {"likely", pair.likely},
-                {"reasons", pair.reasons}};
+                {"reasons", pair.reasons},
+                {"keep", pair.keep_second ? "second" : "first"}};
 }
 
 Result<uint64_t> refresh_possible_duplicates(Database& database, const std::string& found_at) {
@@ -225,6 +232,14 @@ Result<uint64_t> count_possible_duplicates(Database& database) {
     return with_sentence(count_open_pairs(database), "The possible duplicates could not be read.");
 }
 
+Result<uint64_t> count_reviewer_duplicates(Database& database) {
+    const char* unreadable = "The duplicate ledger could not be read.";
+    Statement count = TRY(with_sentence(database.prepare(kCountReviewerDuplicates), unreadable));
+    TRY_VOID(with_sentence(count.bind(1, std::string_view(kConfirmedByReviewer)), unreadable));
+    if (!TRY(with_sentence(count.step(), unreadable))) return fail(unreadable);
+    return with_sentence(count.column_int<uint64_t>(0), unreadable);
+}
+
 Result<uint64_t> find_project_possible_duplicates(const std::string& project_path) {
     Database database = TRY(open_queue_database(project_path, ProjectAccess::write));
     {
@@ -236,10 +251,12 @@ Result<uint64_t> find_project_possible_duplicates(const std::string& project_pat
     }
 }
 
-Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& project_path) {
+namespace {
+
+Result<std::vector<QueuedPair>> list_pairs(const std::string& project_path, std::string_view which) {
     const std::string sentence = "The possible duplicates could not be read.";
     Database database = TRY(open_queue_database(project_path, ProjectAccess::read));
-    Statement select = TRY(with_sentence(database.prepare(kSelectOpenPairs), sentence));
+    Statement select = TRY(with_sentence(database.prepare(std::string(kSelectPairs) + std::string(which)), sentence));
     std::vector<QueuedPair> pairs;
     while (TRY(with_sentence(select.step(), sentence))) {
         QueuedPair pair;
@@ -250,34 +267,59 @@ Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& proj
         pair.second = TRY(with_sentence(read_queued_paper(select, 10), sentence));
         pairs.push_back(std::move(pair));
     }
+    for (QueuedPair& pair : pairs) {
+        StoredFields first = TRY(with_sentence(read_stored_fields(database, pair.first.paper_id), sentence));
+        StoredFields second = TRY(with_sentence(read_stored_fields(database, pair.second.paper_id), sentence));
+        pair.keep_second = second_is_better(first, second);
+    }
     return pairs;
 }
 
+}  // namespace
+
+Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& project_path) {
+    return list_pairs(project_path, kOpenPairs);
+}
+
+Result<std::vector<QueuedPair>> list_dismissed_duplicates(const std::string& project_path) {
+    return list_pairs(project_path, kDismissedPairs);
+}
+
 Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::string& first_paper_id,
-                                   const std::string& second_paper_id) {
+                                   const std::string& second_paper_id, const std::optional<std::string>& keep_paper_id) {
+    if (keep_paper_id && *keep_paper_id != first_paper_id && *keep_paper_id != second_paper_id) {
+        return fail("Choose one of the two records of the pair to keep.");
+    }
     Database database = TRY(open_queue_database(project_path, ProjectAccess::write));
     {
-        // The pair is checked and the paper read under the write lock: a second
+        // The pair is checked and the papers read under the write lock: a second
         // window confirming the same pair waits, then finds it gone.
         Transaction transaction =
             TRY(begin_project_write(database, "Vantrel could not begin confirming the duplicate safely."));
         TRY_VOID(require_open_pair(database, first_paper_id, second_paper_id));
+        const char* missing = "That possible duplicate could not be found.";
+        const StoredFields first = TRY(with_sentence(read_stored_fields(database, first_paper_id), missing));
+        const StoredFields second = TRY(with_sentence(read_stored_fields(database, second_paper_id), missing));
+        const bool keep_second = keep_paper_id ? *keep_paper_id == second_paper_id : second_is_better(first, second);
+        const StoredFields& kept = keep_second ? second : first;
+        const StoredFields& removed = keep_second ? first : second;
         std::string import_id;
         int64_t source_row = 0;
-        LedgerRecord whole = TRY(with_sentence(read_whole_paper(database, second_paper_id, import_id, source_row),
-                                               "That possible duplicate could not be found."));
+        LedgerRecord whole = TRY(with_sentence(read_whole_paper(database, removed.id, import_id, source_row), missing));
         // The paper's screening decisions leave with it, so that no run counts or names a paper that is gone.
-        whole.screening = TRY(with_sentence(take_paper_decisions(database, second_paper_id),
+        whole.screening = TRY(with_sentence(take_paper_decisions(database, removed.id),
                                             "The screening decisions of the duplicate could not be set aside."));
+        whole.kept_before = TRY(with_sentence(fill_kept_fields(database, kept, removed),
+                                              "The kept record could not take the fields it lacks."));
         const std::string whole_json =
             TRY(with_sentence(ledger_record_json(whole), "The duplicate record could not be preserved."));
         TRY_VOID(with_sentence(run(database, kInsertConfirmed, new_uuid_v4(), import_id, source_row, whole.title,
                                    whole.publication_year, whole.source_title, whole.doi,
-                                   std::string_view(kConfirmedByReviewer), first_paper_id, whole_json),
+                                   std::string_view(kConfirmedByReviewer), kept.id, whole_json),
                                "The duplicate could not be logged."));
-        TRY_VOID(with_sentence(run(database, kDeletePaperTexts, second_paper_id),
+        TRY_VOID(with_sentence(run(database, kDeletePaperTexts, removed.id),
                                "The duplicate could not be taken out of the dataset."));
-        TRY_VOID(with_sentence(run(database, kDeletePaper, second_paper_id),
+        TRY_VOID(with_sentence(run(database, kDeletePaper, removed.id),
                                "The duplicate could not be taken out of the dataset."));
         TRY_VOID(with_sentence(run(database, kCountConfirmed, import_id), "The import history could not be updated."));
         TRY_VOID(with_sentence(transaction.commit(), "The confirmation could not be saved."));

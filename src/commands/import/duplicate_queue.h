@@ -26,11 +26,12 @@ struct QueuedPaper {
 };
 
 struct QueuedPair {
-    QueuedPaper first;   // the earlier paper, kept when the pair is confirmed
-    QueuedPaper second;  // the later paper, which a confirmation moves into the ledger
+    QueuedPaper first;   // the earlier paper
+    QueuedPaper second;  // the later paper
     int64_t score = 0;
     bool likely = false;
     std::string reasons;
+    bool keep_second = false;  // the record a confirmation keeps unless the reviewer chooses: the better one
 };
 Json to_json(const QueuedPair& pair);
 
@@ -42,18 +43,27 @@ Result<uint64_t> refresh_possible_duplicates(Database& database, const std::stri
 // The number of open pairs whose papers are both in the dataset.
 Result<uint64_t> count_possible_duplicates(Database& database);
 
+// The duplicates a reviewer confirmed that are still out of the dataset.
+Result<uint64_t> count_reviewer_duplicates(Database& database);
+
 // The finder on demand (for projects made before it existed); answers the number of open pairs.
 Result<uint64_t> find_project_possible_duplicates(const std::string& project_path);
 
 // Open pairs whose papers are both in the dataset, best first.
 Result<std::vector<QueuedPair>> list_possible_duplicates(const std::string& project_path);
 
-// Moves the pair's second paper into the ledger as "Confirmed by reviewer", remembering the first as
-// the kept paper and the whole record (its id and screening decisions too) for a restore; answers the
+// Dismissed pairs whose papers are both in the dataset, the latest dismissal first.
+Result<std::vector<QueuedPair>> list_dismissed_duplicates(const std::string& project_path);
+
+// Keeps one paper of the pair (`keep_paper_id`, or the better record when not given: see
+// kept_record.h), fills the fields it lacks from the other, and moves the other into the ledger as
+// "Confirmed by reviewer", remembering the kept paper, the whole record (its id and screening
+// decisions too) and the kept paper's earlier values of the filled fields for a restore; answers the
 // number of open pairs left. The paper's pairs stay stored but are not listed while it is out of the
 // dataset: a restore brings them back.
 Result<uint64_t> confirm_duplicate(const std::string& project_path, const std::string& first_paper_id,
-                                   const std::string& second_paper_id);
+                                   const std::string& second_paper_id,
+                                   const std::optional<std::string>& keep_paper_id = std::nullopt);
 
 // Marks the pair as not a duplicate; answers the number of open pairs left.
 Result<uint64_t> dismiss_possible_duplicate(const std::string& project_path, const std::string& first_paper_id,

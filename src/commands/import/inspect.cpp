@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "commands/import/dedup.h"
+#include "commands/import/journal_rows.h"
 #include "commands/import/records.h"
 #include "core/progress.h"
 
@@ -93,14 +94,12 @@ ImportPreview combined_preview(const std::vector<std::string>& paths, const std:
     p.years = std::move(tally.years);
     p.issues = issues_of(tally);
     p.papers = std::move(tally.papers);
-    // A journal counts as matched once, whichever of its ISSN spellings matched;
-    // the pairs come ordered by title, so one title's rows are together.
-    const std::string* last_matched = nullptr;
-    for (const auto& [pair, papers] : tally.journal_pairs) {
-        p.journals.push_back(match_journal(pair.first, pair.second, papers));
-        if (p.journals.back().matched_by == "Unmatched" || (last_matched && *last_matched == pair.first)) continue;
-        ++p.matched_journals;
-        last_matched = &pair.first;
+    std::vector<JournalIssnCount> journal_counts;
+    journal_counts.reserve(tally.journal_pairs.size());
+    for (const auto& [pair, papers] : tally.journal_pairs) journal_counts.push_back({pair.first, pair.second, papers});
+    p.journals = match_journal_titles(journal_counts);
+    for (const JournalMatchPreview& journal : p.journals) {
+        if (journal.matched_by != "Unmatched") ++p.matched_journals;
     }
     return p;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "commands/import/kept_record.h"
 #include "commands/import/ledger_record.h"
 #include "commands/import/matching.h"
 #include "commands/project/database.h"
@@ -44,16 +45,18 @@ constexpr std::string_view kKeptByTitle = R"sql(SELECT p.title, i.source_file_na
                      ORDER BY p.rowid)sql";
 
 constexpr std::string_view kLedgerRowColumns = R"sql(SELECT d.id, d.import_id, d.title, d.publication_year,
-                    d.source_title, d.doi, d.restored, d.source_row, d.record_json
+                    d.source_title, d.doi, d.restored, d.source_row, d.record_json, d.kept_paper_id
              FROM import_duplicates d JOIN imports i ON i.id = d.import_id
              )sql";
 // Unrestored rows first, each group in the order the rows were logged.
 constexpr std::string_view kFindByFileAndRow =
     "WHERE i.source_file_name = ?1 AND d.source_row = ?2\n             ORDER BY d.restored, d.rowid";
 constexpr std::string_view kFindById = "WHERE d.id = ?1";
-// A reviewer's confirmation names the kept paper, and its whole record the paper that left.
-constexpr std::string_view kFindConfirmed = R"sql(WHERE d.kept_paper_id = ?1 AND d.record_json IS NOT NULL
-               AND json_valid(d.record_json) AND json_extract(d.record_json, '$.paperId') = ?2
+// A reviewer's confirmation names the kept paper, and its whole record the paper that left; either
+// paper of the pair may have stayed.
+constexpr std::string_view kFindConfirmed = R"sql(WHERE d.record_json IS NOT NULL AND json_valid(d.record_json)
+               AND ((d.kept_paper_id = ?1 AND json_extract(d.record_json, '$.paperId') = ?2)
+                    OR (d.kept_paper_id = ?2 AND json_extract(d.record_json, '$.paperId') = ?1))
              ORDER BY d.restored, d.rowid)sql";
 
 constexpr std::string_view kInsertPaper = R"sql(INSERT INTO papers(
@@ -177,6 +180,7 @@ struct LedgerRow {
     bool restored = false;
     int64_t source_row = 0;
     std::optional<std::string> record_json;  // the whole record, in rows logged since the ledger keeps it
+    std::optional<std::string> kept_paper_id;
 };
 
 Result<Statement> prepare_ledger_row(Database& database, std::string_view condition) {
@@ -196,7 +200,8 @@ Result<LedgerRow> read_ledger_row(Statement& statement) {
                      TRY(statement.column_optional_text(5)),
                      TRY(statement.column_int<int64_t>(6)) != 0,
                      TRY(statement.column_int<int64_t>(7)),
-                     TRY(statement.column_optional_text(8))};
+                     TRY(statement.column_optional_text(8)),
+                     TRY(statement.column_optional_text(9))};
 }
 
 // The format of the file the row came from, for reading its texts ("" when the import is unknown).
@@ -228,6 +233,8 @@ Status insert_restored_paper(Database& database, const LedgerRow& row) {
     const RecordTexts read =
         texts_of_original_json(TRY(import_format(database, row.import_id)), whole->original_record_json);
     TRY_VOID(texts.write(paper_id, read.abstract, read.author_keywords, read.index_keywords, whole->original_record_json));
+    // The kept paper gives back what it took from this record.
+    if (row.kept_paper_id) TRY_VOID(put_back_kept_fields(database, *row.kept_paper_id, whole->kept_before));
     return give_back_paper_decisions(database, paper_id, whole->screening);
 }
 

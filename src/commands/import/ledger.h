@@ -40,8 +40,9 @@ Result<std::vector<RecordedDuplicate>> list_import_duplicates(const std::string&
 /// ledger rows still unrestored. Migrates the project.
 Result<uint64_t> restore_duplicate_by_id(const std::string& project_path, const std::string& duplicate_id);
 
-/// As restore_duplicate_by_id for the paper `second_paper_id` that a reviewer
-/// confirmed as a duplicate of `first_paper_id`: takes the confirmation back.
+/// As restore_duplicate_by_id for the pair of `first_paper_id` and
+/// `second_paper_id` that a reviewer confirmed, whichever of the two was kept:
+/// takes the confirmation back, the kept paper's filled fields included.
 Result<uint64_t> restore_confirmed_duplicate(const std::string& project_path, const std::string& first_paper_id,
                                              const std::string& second_paper_id);
 

@@ -35,6 +35,7 @@ Result<std::string> ledger_record_json(const LedgerRecord& record) {
         }
         json["screening"] = std::move(decisions);
     }
+    if (!record.kept_before.empty()) json["keptBefore"] = record.kept_before;
     return dump_json(json);
 }
 
@@ -107,7 +108,11 @@ std::optional<LedgerRecord> read_ledger_record(std::string_view text) {
         !screening) {
         return std::nullopt;
     }
-    return LedgerRecord{*title,    *authors,      *year,     *source_title,
+    LedgerRecord record{*title,    *authors,      *year,     *source_title,
                         *doi,      *issn,         *citations, dump_json(*original),
-                        *document_type, *language, text_at(*json, "paperId").value_or(""), std::move(*screening)};
+                        *document_type, *language, text_at(*json, "paperId").value_or(""), std::move(*screening), Json::object()};
+    if (auto kept_before = json->find("keptBefore"); kept_before != json->end() && kept_before->is_object()) {
+        record.kept_before = *kept_before;
+    }
+    return record;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/screening/paper_decisions.h"
+#include "core/json.h"
 #include "core/result.h"
 
 struct LedgerRecord {
@@ -27,6 +28,9 @@ struct LedgerRecord {
     // import never kept.
     std::string paper_id;
     std::vector<PaperDecision> screening;
+    // The kept paper's earlier values of the fields that were filled from this
+    // record when it was confirmed, by field name; empty when none was.
+    Json kept_before = Json::object();
 };
 
 // One compact JSON object; the original row is kept as an object inside it.

@@ -235,13 +235,30 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
 
     for (std::string_view title : lists.ft50_titles) index_key(index.ft50_titles, normalize_title_at(title, level), 0);
 
+    // The members' title keys are kept for the ISSN table below, which needs the sources' titles indexed first.
+    std::vector<std::string> member_keys(lists.scopus_issn.size());
     index.scopus_issn_by_title.reserve(lists.scopus_issn.size());
     for (uint32_t i = 0; i < lists.scopus_issn.size(); ++i) {
-        std::string key = normalize_title_at(lists.scopus_issn[i].title, level);
-        if (!key.empty()) index.scopus_issn_by_title.try_emplace(key, i).first = i;
+        member_keys[i] = normalize_title_at(lists.scopus_issn[i].title, level);
+        if (!member_keys[i].empty()) index.scopus_issn_by_title.try_emplace(member_keys[i], i).first = i;
     }
     sources.join();
+
+    index.scopus_by_issn.reserve(lists.scopus_issn.size());
+    for (uint32_t i = 0; i < lists.scopus_issn.size(); ++i) {
+        if (member_keys[i].empty()) continue;
+        if (auto source = index.scopus_by_title.find(member_keys[i])) {
+            index_key(index.scopus_by_issn, normalize_issn(lists.scopus_issn[i].issn), *source);
+        }
+    }
     return index;
+}
+
+std::optional<ScopusFound> find_scopus_source(const RankingIndex& index, const std::string& issn_key,
+                                              const std::vector<std::string>& variants) {
+    if (auto position = index.scopus_by_issn.find(issn_key)) return ScopusFound{*position, true};
+    if (auto found = find_first_variant(index.scopus_by_title, variants)) return ScopusFound{found->value, false};
+    return std::nullopt;
 }
 
 std::shared_ptr<const RankingIndex> ranking_index() {
@@ -292,8 +309,8 @@ JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view
         preview.scopus_issn = lists.scopus_issn[found->value].issn;
         by_title = true;
     }
-    if (auto found = find_first_variant(index.scopus_by_title, variants)) {
-        const ScopusSource& source = lists.scopus_sources[found->value];
+    if (auto found = find_scopus_source(index, issn_key, variants)) {
+        const ScopusSource& source = lists.scopus_sources[found->position];
         auto text = [](std::optional<std::string_view> value) -> std::optional<std::string> {
             if (!value) return std::nullopt;
             return std::string(*value);
@@ -304,7 +321,15 @@ JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view
         preview.snip = source.snip;
         preview.sjr = source.sjr;
         preview.publisher = text(source.publisher);
-        by_title = true;
+        if (found->by_issn) {
+            // The table keeps an ISSN's check letter in lower case.
+            std::string table_issn = issn_key;
+            if (table_issn.ends_with('X')) table_issn.back() = 'x';
+            preview.scopus_issn = std::move(table_issn);
+            by_issn = true;
+        } else {
+            by_title = true;
+        }
     }
     for (const std::string& variant : variants) {
         if (index.ft50_titles.contains(variant)) preview.ft50 = true;

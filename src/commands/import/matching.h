@@ -3,8 +3,9 @@
 // named by a source title and an ISSN, corresponds to.
 //
 // Matching is exact on normalised keys (no fuzzy or partial matching). ABDC
-// and ABS rows are found by ISSN first and by title otherwise; Scopus metrics,
-// the Scopus ISSN and FT50 membership are found by title only. How titles are
+// and ABS rows are found by ISSN first and by title otherwise; so are the Scopus
+// sources, whose ISSN comes from the Scopus title-to-ISSN table; the Scopus ISSN
+// by title alone and FT50 membership are found by title only. How titles are
 // normalised depends on the process-wide title-matching level (below):
 //   0 exact     case and punctuation ignored, nothing else;
 //   1 standard  as 0, and "&" or "+" reads as "and", a leading "The" is ignored;
@@ -84,6 +85,9 @@ struct RankingIndex {
     // of its member; where titles share a key the last in the table wins.
     KeyTable scopus_issn_by_title;
     KeyTable scopus_by_title;  // sources with an ambiguous title are left out
+    // ISSN key of a member of the title-to-ISSN table to the position of the
+    // source whose title key the member's title has (found in scopus_by_title).
+    KeyTable scopus_by_issn;
 
     // The later ABDC rows under `key` in one of the two tables above.
     std::span<const uint32_t> later_abdc(const KeyTable& later, std::string_view key) const;
@@ -96,6 +100,18 @@ struct FoundKey {
     uint32_t value;
 };
 std::optional<FoundKey> find_first_variant(const KeyTable& table, const std::vector<std::string>& variants);
+
+// A Scopus source found for a journal: its position, and whether the journal's
+// ISSN found it (through the title-to-ISSN table) rather than its title.
+struct ScopusFound {
+    uint32_t position = 0;
+    bool by_issn = false;
+};
+
+// The Scopus source of a journal: by its ISSN key first, then by its title
+// variants in order.
+std::optional<ScopusFound> find_scopus_source(const RankingIndex& index, const std::string& issn_key,
+                                              const std::vector<std::string>& variants);
 
 // Builds the index of `lists` at `level`; the lists must outlive it.
 RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level);
@@ -115,12 +131,14 @@ struct JournalMatchPreview {
     bool ft50 = false;
     std::optional<std::string> scopus_issn;  // from the Scopus title-to-ISSN table
     std::optional<double> cite_score;        // this and the rest: from the Scopus source
+    // The SJR best quartile (the bundled list carries no CiteScore quartile;
+    // the name is kept because saved journal data uses it).
     std::optional<std::string> cite_score_quartile;
     std::optional<std::string> highest_percentile;
     std::optional<double> snip;
     std::optional<double> sjr;
     std::optional<std::string> publisher;
-    // "ISSN" when the ABDC or ABS row was found by ISSN; otherwise "Normalized
+    // "ISSN" when the ABDC or ABS row or the Scopus source was found by ISSN; otherwise "Normalized
     // title" when any list but FT50 matched; otherwise "Unmatched".
     std::string matched_by;
 };

@@ -1,6 +1,7 @@
 #include "commands/import/possible_duplicates.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iterator>
 #include <numeric>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "commands/import/author_key.h"
 #include "commands/import/matching.h"
 #include "core/text.h"
 
@@ -98,12 +100,43 @@ bool one_edit_apart(std::string_view a, std::string_view b) {
     return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
 }
 
+// The number a word gives a part: "2", "two", "second" or "ii"; 0 when it gives none.
+int part_word_number(std::string_view word) {
+    static constexpr std::array<std::array<std::string_view, 4>, 10> kNames = {{
+        {"1", "one", "first", "i"},    {"2", "two", "second", "ii"},  {"3", "three", "third", "iii"},
+        {"4", "four", "fourth", "iv"}, {"5", "five", "fifth", "v"},   {"6", "six", "sixth", "vi"},
+        {"7", "seven", "seventh", "vii"}, {"8", "eight", "eighth", "viii"}, {"9", "nine", "ninth", "ix"},
+        {"10", "ten", "tenth", "x"},
+    }};
+    for (size_t i = 0; i < kNames.size(); ++i) {
+        for (std::string_view name : kNames[i]) {
+            if (word == name) return static_cast<int>(i) + 1;
+        }
+    }
+    return 0;
+}
+
+// "... (part one)", "... Part 2", "... pt II" or a title closing on a roman
+// numeral ("... I", "... II"): the part of a work a title names; 0 when none.
+int part_number(const std::vector<std::string_view>& words) {
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == "part" || words[i] == "pt") {
+            if (int number = part_word_number(words[i + 1])) return number;
+        }
+    }
+    if (words.size() >= 3 && words.back().find_first_not_of("ivx") == std::string_view::npos) {
+        return part_word_number(words.back());
+    }
+    return 0;
+}
+
 struct Prepared {
     std::string title;               // comparable title
     std::vector<uint32_t> word_ids;  // the title's words as vocabulary ids, sorted
     size_t long_words = 0;           // words that may match up to one edit
     std::string reversed;            // the words back to front, the key of the second sorted order
-    std::string surname;
+    AuthorName author;  // the first author's
+    int part = 0;       // the part of a work the title names, 0 when none
     std::string volume;
     std::string page;
 };
@@ -136,7 +169,8 @@ Prepared prepare(const PaperFacts& paper, Vocabulary& vocabulary) {
         if (word.size() >= kSpellingWordSize) ++prepared.long_words;
     }
     std::sort(prepared.word_ids.begin(), prepared.word_ids.end());
-    prepared.surname = first_author_surname(paper.authors);
+    prepared.part = part_number(words);
+    prepared.author = first_author(paper.authors);
     prepared.volume = leading_number(paper.volume);
     prepared.page = leading_number(paper.pages);
     return prepared;
@@ -267,7 +301,9 @@ std::optional<PossibleDuplicate> judge(uint32_t first, uint32_t second, const st
     const int year_gap = static_cast<int>(years_apart);
     const Prepared& a = prepared[first];
     const Prepared& b = prepared[second];
-    int author = agreement_of(a.surname, b.surname);
+    int author = a.author.surname.empty() || b.author.surname.empty() ? 0
+                 : same_person(a.author, b.author)                      ? 1
+                                                                        : -1;
     int volume = agreement_of(a.volume, b.volume);
     int page = agreement_of(a.page, b.page);
     TitleAgreement title = compare_titles(a, b, vocabulary);
@@ -276,8 +312,13 @@ std::optional<PossibleDuplicate> judge(uint32_t first, uint32_t second, const st
     if (title.level == 0 && !same_place) return std::nullopt;
     int32_t score = title.level + 3 * page + author + volume - 2 * year_gap;
     if (score < 0) return std::nullopt;
-    return PossibleDuplicate{first, second, score,
-                             sentence_of(a, b, fa, fb, title, year_gap, author, volume, page)};
+    std::string reasons = sentence_of(a, b, fa, fb, title, year_gap, author, volume, page);
+    // Two parts of one work share almost everything but are two works.
+    if (a.part != 0 && b.part != 0 && a.part != b.part) {
+        score = std::min(score, kLikelyDuplicateScore - 1);
+        reasons += "; titles name different parts";
+    }
+    return PossibleDuplicate{first, second, score, std::move(reasons)};
 }
 
 // Adds each paper's pairs with its next neighbours in the order that `less` gives.
@@ -301,32 +342,6 @@ std::string comparable_title(std::string_view title) {
     return normalize_title_at(without_annotations(title), kStandardLevel);
 }
 
-std::string first_author_surname(std::string_view authors) {
-    std::string_view first = authors;
-    for (std::string_view separator : {" and ", ";", " AND "}) {
-        size_t at = first.find(separator);
-        if (at != std::string_view::npos) first = first.substr(0, at);
-    }
-    first = trim(first);
-    // "Last, F." names the surname before the comma, "Zuber J" before the initials, "John Zuber" last.
-    const size_t comma = first.find(',');
-    if (comma != std::string_view::npos) first = first.substr(0, comma);
-    auto words = words_of(first);
-    if (words.empty()) return {};
-    auto is_initials = [](std::string_view word) {
-        return word.size() <= 3 && std::all_of(word.begin(), word.end(), [](char c) {
-                   return is_ascii_upper(c) || c == '.';
-               });
-    };
-    std::string_view surname = comma != std::string_view::npos ? first : words.back();
-    if (words.size() > 1 && is_initials(words.back())) {
-        surname = first.substr(0, static_cast<size_t>(words.back().data() - first.data()));
-    }
-    std::string key = normalize_title_at(surname, kStandardLevel);
-    std::erase(key, ' ');
-    return key;
-}
-
 std::vector<PossibleDuplicate> find_possible_duplicates(const std::vector<PaperFacts>& papers) {
     Vocabulary vocabulary;
     std::vector<Prepared> prepared;
@@ -345,8 +360,8 @@ std::vector<PossibleDuplicate> find_possible_duplicates(const std::vector<PaperF
         return std::tie(prepared[x].reversed, years[x]) < std::tie(prepared[y].reversed, years[y]);
     });
     add_neighbours(pairs, count, [&](uint32_t x, uint32_t y) {
-        return std::tie(prepared[x].surname, years[x], prepared[x].title) <
-               std::tie(prepared[y].surname, years[y], prepared[y].title);
+        return std::tie(prepared[x].author.surname, years[x], prepared[x].title) <
+               std::tie(prepared[y].author.surname, years[y], prepared[y].title);
     });
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());

@@ -41,8 +41,3 @@ std::vector<PossibleDuplicate> find_possible_duplicates(const std::vector<PaperF
 // set aside, a title wholly in brackets (a translated title) unwrapped, then
 // normalised as the standard title-matching level does.
 std::string comparable_title(std::string_view title);
-
-// The surname of the first author of an author list in any usual style
-// ("Last, F. and Last, F.", "Last F; Last F", "F. Last"), normalised.
-std::string first_author_surname(std::string_view authors);
-

@@ -3,7 +3,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "commands/summary/summary.h"
+#include "commands/import/author_key.h"
 #include "core/text.h"
 
 namespace {
@@ -139,8 +139,7 @@ std::vector<std::string> citation_notes(const DatasetRows& rows, const DatasetRo
     std::vector<std::string> notes;
     if (row.rankings) {
         static constexpr std::array<std::string_view, kRankingCount> kLabels = {
-            "ABDC 2025", "ABS/AJG 2024", "FT50", "Scopus CiteScore", "CiteScore quartile",
-            "SNIP",      "SJR",          "Publisher", "Ranking matched by"};
+            "ABDC 2025", "ABS/AJG 2024", "FT50", "SJR quartile", "SJR 2024", "Publisher", "Ranking matched by"};
         for (size_t i = 0; i < kRankingCount; ++i) add_note(notes, kLabels[i], (*row.rankings)[i]);
     }
     if (rows.screening() && !row.screening[0].empty()) {

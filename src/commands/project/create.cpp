@@ -132,6 +132,7 @@ Json to_json(const ProjectCommitSummary& s) {
     out["duplicatesSkipped"] = s.duplicates_skipped;
     out["recordsSkipped"] = s.records_skipped;
     out["possibleDuplicates"] = s.possible_duplicates;
+    out["reviewerDuplicates"] = s.reviewer_duplicates;
     return out;
 }
 

@@ -22,6 +22,7 @@ struct ProjectCommitSummary {
     uint64_t duplicates_skipped = 0;
     uint64_t records_skipped = 0;
     uint64_t possible_duplicates = 0;  // pairs in the queue waiting for a decision
+    uint64_t reviewer_duplicates = 0;  // of duplicates_skipped, those a reviewer confirmed
 };
 Json to_json(const ProjectCommitSummary& summary);
 

@@ -40,8 +40,7 @@ constexpr std::string_view kCitationRows = R"sql(SELECT p.title, COALESCE(p.auth
 constexpr std::array<std::string_view, 7> kCoreHeaders = {"Title", "Authors", "Year", "Source title",
                                                           "Cited by", "DOI", "ISSN"};
 constexpr std::array<std::string_view, kRankingCount> kRankingHeaders = {
-    "ABDC 2025", "ABS/AJG 2024",       "FT50", "Scopus CiteScore",  "CiteScore quartile",
-    "SNIP",      "SJR",                "Publisher", "Ranking matched by"};
+    "ABDC 2025", "ABS/AJG 2024", "FT50", "SJR quartile", "SJR 2024", "Publisher", "Ranking matched by"};
 constexpr std::array<std::string_view, 4> kScreeningHeaders = {"Screening decision", "Qualifying list",
                                                                "Qualifying grade", "Screening reason"};
 
@@ -92,9 +91,7 @@ RankingFields ranking_fields(const JournalMatchPreview& match) {
     return {match.abdc2025.value_or(""),
             match.abs.value_or(""),
             match.ft50 ? "Yes" : "",
-            number(match.cite_score),
             match.cite_score_quartile.value_or(""),
-            number(match.snip),
             number(match.sjr),
             match.publisher.value_or(""),
             match.matched_by == "Unmatched" ? "" : match.matched_by};

@@ -25,9 +25,10 @@ struct DatasetChoices {
     bool source_fields = false;    // every field of the original row, for citation formats
 };
 
-inline constexpr size_t kRankingCount = 9;
-// Positions of the numeric values among the ranking values (CiteScore, SNIP, SJR).
-inline constexpr std::array<size_t, 3> kNumericRankings = {3, 5, 6};
+// ABDC 2025, ABS/AJG 2024, FT50, SJR quartile, SJR 2024, publisher, how matched.
+inline constexpr size_t kRankingCount = 7;
+// Positions of the numeric values among the ranking values (the SJR).
+inline constexpr std::array<size_t, 1> kNumericRankings = {4};
 using RankingFields = std::array<std::string, kRankingCount>;
 
 using SourceFields = std::vector<std::pair<std::string_view, std::string_view>>;

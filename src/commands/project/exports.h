@@ -24,7 +24,7 @@ Result<ExportSummary> export_dataset_csv(const std::string& project_path, const 
                                          const std::optional<std::string>& screening_rule_id);
 
 /// The CSV's columns on one sheet "Dataset": years, citation counts and the
-/// CiteScore, SNIP and SJR values as numbers, the rest as text; the header row
+/// SJR values as numbers, the rest as text; the header row
 /// frozen and filters on every column.
 Result<ExportSummary> export_dataset_xlsx(const std::string& project_path, const std::string& destination_path,
                                           bool include_rankings, bool include_original,

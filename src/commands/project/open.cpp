@@ -1,9 +1,10 @@
 #include "commands/project/open.h"
 
 #include <filesystem>
-#include <unordered_set>
+#include <algorithm>
 
 #include "commands/import/duplicate_queue.h"
+#include "commands/import/journal_rows.h"
 #include "commands/import/matching.h"
 #include "commands/project/database.h"
 
@@ -94,6 +95,7 @@ Result<OpenProjectResult> open_project(const std::string& typed_path) {
         if (import_count == 0) return fail(missing);
     }
     project.possible_duplicates = TRY(count_possible_duplicates(database));
+    project.reviewer_duplicates = TRY(count_reviewer_duplicates(database));
 
     ImportPreview& dataset = result.dataset;
     dataset.source_path = project_path_text;
@@ -134,18 +136,19 @@ Result<OpenProjectResult> open_project(const std::string& typed_path) {
                               dataset.papers.push_back(std::move(paper));
                               return {};
                           }));
-    // A journal counts as matched once, whichever of its ISSN spellings matched.
-    std::unordered_set<std::string> matched_titles;
+    std::vector<JournalIssnCount> journal_counts;
     TRY_VOID(for_each_row(database, kSelectJournals, "Journal data could not be prepared.", "Journal data could not be read.",
                           "A journal record is damaged.", [&](Statement& row) -> Status {
-                              std::string title = TRY(row.column_text(0));
-                              std::string issn = TRY(row.column_text(1));
-                              uint64_t papers = TRY(row.column_int<uint64_t>(2));
-                              dataset.journals.push_back(match_journal(title, issn, papers));
-                              if (dataset.journals.back().matched_by != "Unmatched") matched_titles.insert(title);
+                              JournalIssnCount count;
+                              count.title = TRY(row.column_text(0));
+                              count.issn = TRY(row.column_text(1));
+                              count.papers = TRY(row.column_int<uint64_t>(2));
+                              journal_counts.push_back(std::move(count));
                               return {};
                           }));
-    dataset.matched_journals = matched_titles.size();
+    dataset.journals = match_journal_titles(journal_counts);
+    dataset.matched_journals = static_cast<uint64_t>(std::ranges::count_if(
+        dataset.journals, [](const JournalMatchPreview& journal) { return journal.matched_by != "Unmatched"; }));
     dataset.total_records = TRY(single_count(database, "SELECT COUNT(*) FROM papers", "The project record count could not be read."));
     dataset.ready_records = dataset.total_records;
     dataset.unique_journals = TRY(single_count(database, kCountDistinctJournals, "The project journal count could not be read."));

@@ -19,7 +19,8 @@ std::string_view filter_for(std::string_view query) { return query.empty() ? kNo
 
 constexpr std::string_view kPageColumns = R"sql(SELECT title, COALESCE(authors_raw, ''), publication_year,
                     COALESCE(source_title, ''), citation_count,
-                    COALESCE(doi, ''), COALESCE(issn, '')
+                    COALESCE(doi, ''), COALESCE(issn, ''),
+                    COALESCE((SELECT source_file_name FROM imports WHERE imports.id = papers.import_id), '')
              FROM papers WHERE )sql";
 
 // Every order ends with the row id, so that records equal on the sort keys
@@ -43,7 +44,7 @@ Result<uint64_t> count_matches(Database& database, std::string_view query) {
 Result<PaperRow> read_row(const Statement& row) {
     return PaperRow{TRY(row.column_text(0)), TRY(row.column_text(1)), TRY(row.column_optional_int<int32_t>(2)),
                     TRY(row.column_text(3)),  TRY(row.column_optional_int<uint32_t>(4)),
-                    TRY(row.column_text(5)), TRY(row.column_text(6))};
+                    TRY(row.column_text(5)), TRY(row.column_text(6)), TRY(row.column_text(7))};
 }
 
 }  // namespace
@@ -57,6 +58,7 @@ Json to_json(const PaperRow& row) {
     out["citations"] = row.citations ? Json(*row.citations) : Json(nullptr);
     out["doi"] = row.doi;
     out["issn"] = row.issn;
+    out["sourceFile"] = row.source_file;
     return out;
 }
 

@@ -18,6 +18,7 @@ struct PaperRow {
     std::optional<uint32_t> citations;
     std::string doi;
     std::string issn;
+    std::string source_file;  // the name of the file the record was imported from
 };
 Json to_json(const PaperRow& row);
 

@@ -69,6 +69,23 @@ std::optional<std::string> QualityRule::eligibility_failure(std::optional<int32_
     return text_failure(languages, language, "No language recorded", "Language: ");
 }
 
+std::string QualityRule::reason_group(std::string_view reason) const {
+    auto either = [](const std::vector<std::string>& texts) {
+        std::string joined;
+        for (const std::string& text : texts) joined += (joined.empty() ? "" : " or ") + text;
+        return joined;
+    };
+    if (reason.starts_with("Published ")) {
+        if (year_from && reason.find(", before ") != std::string_view::npos) {
+            return "Published before " + std::to_string(*year_from);
+        }
+        if (year_to && reason.find(", after ") != std::string_view::npos) return "Published after " + std::to_string(*year_to);
+    }
+    if (reason.starts_with("Document type: ")) return "Document type not " + either(document_types);
+    if (reason.starts_with("Language: ")) return "Language not " + either(languages);
+    return std::string(reason);
+}
+
 Status validate_rule(const QualityRule& rule) {
     if (!rule.has_list_criterion() && !rule.year_from && !rule.year_to && rule.document_types.empty() &&
         rule.languages.empty()) {
@@ -84,7 +101,7 @@ Status validate_rule(const QualityRule& rule) {
         return fail("ABS grade " + rule.abs->min_grade + " is not recognized.");
     }
     if (rule.scopus && !quartile_rank(rule.scopus->min_quartile)) {
-        return fail("Scopus quartile " + rule.scopus->min_quartile + " is not recognized.");
+        return fail("SJR quartile " + rule.scopus->min_quartile + " is not recognized.");
     }
     return {};
 }

@@ -40,6 +40,12 @@ struct QualityRule {
     std::optional<std::string> eligibility_failure(std::optional<int32_t> year, std::string_view document_type,
                                                    std::string_view language) const;
 
+    /// The part of the rule that an exclusion reason names, the outcome's
+    /// heading for every paper it excluded: "Published 2002, before 2015" is
+    /// "Published before 2015", "Document type: Letter" is "Document type not
+    /// Article or Review"; other reasons are their own group.
+    std::string reason_group(std::string_view reason) const;
+
     /// True when the rule names at least one list threshold (ABDC, ABS, Scopus or FT50).
     bool has_list_criterion() const { return abdc || abs || scopus || ft50; }
 };

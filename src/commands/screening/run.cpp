@@ -36,7 +36,6 @@ constexpr const char* kInsertDecision = R"sql(INSERT INTO paper_screening(
 constexpr const char* kUpdateCounts = R"sql(UPDATE screening_rules SET included_count = ?1, excluded_count = ?2
              WHERE id = ?3)sql";
 
-constexpr size_t kMostFrequentReasons = 8;
 
 // The verdicts of one run, keyed by the (source title, ISSN) pair as stored.
 using Verdicts = std::map<std::pair<std::string, std::string>, JournalDecision>;
@@ -104,14 +103,14 @@ std::optional<JournalDecision> abs_verdict(const RankingIndex& index, const AbsC
 }
 
 std::optional<JournalDecision> scopus_verdict(const RankingIndex& index, const ScopusCriterion& criterion,
-                                              const std::vector<std::string>& variants) {
-    auto found = find_first_variant(index.scopus_by_title, variants);
+                                              const std::string& issn_key, const std::vector<std::string>& variants) {
+    auto found = find_scopus_source(index, issn_key, variants);
     if (!found) return std::nullopt;
-    const std::optional<std::string_view> quartile = index.lists.scopus_sources[found->value].quartile;
+    const std::optional<std::string_view> quartile = index.lists.scopus_sources[found->position].quartile;
     if (!quartile || !meets(quartile_rank(*quartile), quartile_rank(criterion.min_quartile))) return std::nullopt;
     const std::string grade(*quartile);
-    return included("Scopus", grade, "Title",
-                    "Scopus CiteScore quartile " + grade + " meets the minimum " + criterion.min_quartile);
+    return included("Scopus", grade, found->by_issn ? "ISSN" : "Title",
+                    "SJR quartile " + grade + " meets the minimum " + criterion.min_quartile);
 }
 
 std::optional<JournalDecision> ft50_verdict(const RankingIndex& index, const std::vector<std::string>& variants) {
@@ -193,7 +192,7 @@ Result<Tally> write_decisions(Database& database, const QualityRule& rule, const
             ++tally.included;
         } else {
             ++tally.excluded;
-            ++tally.reasons[decision->reason];
+            ++tally.reasons[rule.reason_group(decision->reason)];
             if (trim(paper.source_title).empty()) ++tally.excluded_missing_journal;
         }
         TRY_VOID(with_sentence(insert.execute(paper.id, rule_id,
@@ -205,11 +204,10 @@ Result<Tally> write_decisions(Database& database, const QualityRule& rule, const
     }
 }
 
-// The reasons by count, largest first; equal counts keep their byte order.
-std::vector<std::pair<std::string, uint64_t>> most_frequent(const std::map<std::string, uint64_t>& reasons) {
+// Every group of reasons by count, largest first; equal counts keep their byte order.
+std::vector<std::pair<std::string, uint64_t>> by_frequency(const std::map<std::string, uint64_t>& reasons) {
     std::vector<std::pair<std::string, uint64_t>> ordered(reasons.begin(), reasons.end());
     std::ranges::stable_sort(ordered, std::ranges::greater{}, &std::pair<std::string, uint64_t>::second);
-    if (ordered.size() > kMostFrequentReasons) ordered.resize(kMostFrequentReasons);
     return ordered;
 }
 
@@ -223,7 +221,7 @@ JournalDecision journal_verdict(const RankingIndex& index, const QualityRule& ru
     std::optional<JournalDecision> verdict;
     if (rule.abdc) verdict = abdc_verdict(index, *rule.abdc, issn_key, variants);
     if (!verdict && rule.abs) verdict = abs_verdict(index, *rule.abs, issn_key, variants);
-    if (!verdict && rule.scopus) verdict = scopus_verdict(index, *rule.scopus, variants);
+    if (!verdict && rule.scopus) verdict = scopus_verdict(index, *rule.scopus, issn_key, variants);
     if (!verdict && rule.ft50) verdict = ft50_verdict(index, variants);
     if (verdict) return std::move(*verdict);
     if (!rule.has_list_criterion()) return JournalDecision{"None", "No journal-quality criterion applied", {}, {}, true};
@@ -267,7 +265,7 @@ Result<ScreeningSummary> apply_quality_screening(const std::string& project_path
     summary.included = tally.included;
     summary.excluded = tally.excluded;
     summary.excluded_missing_journal = tally.excluded_missing_journal;
-    summary.exclusion_reasons = most_frequent(tally.reasons);
+    summary.exclusion_reasons = by_frequency(tally.reasons);
     return summary;
 }
 

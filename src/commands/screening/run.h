@@ -35,7 +35,8 @@ struct ScreeningSummary {
     uint64_t excluded = 0;
     uint64_t excluded_missing_journal = 0;  // excluded papers with a blank source title, whatever the reason
     std::string created_at;
-    // At most 8, most frequent first; equal counts in byte order of the reason.
+    // One per part of the rule that excluded (QualityRule::reason_group), most
+    // frequent first; equal counts in byte order of the reason.
     std::vector<std::pair<std::string, uint64_t>> exclusion_reasons;
 };
 /// Keys ruleId, label, included, excluded, excludedMissingJournal, createdAt,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "commands/import/author_key.h"
 #include "commands/import/matching.h"
 #include "commands/project/database.h"
 #include "core/text.h"
@@ -14,7 +15,6 @@ constexpr std::string_view kReadPapers = R"sql(SELECT title, COALESCE(authors_ra
                     COALESCE(source_title, ''), COALESCE(issn, ''), citation_count
              FROM papers)sql";
 
-constexpr std::string_view kNoAuthorName = "[No author name available]";
 constexpr size_t kTopCount = 10;
 
 struct TextHash {
@@ -27,6 +27,12 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 struct Tally {
     uint64_t papers = 0;
     uint64_t citations = 0;
+};
+
+// One person: the fullest form of the name seen, and the records under any form.
+struct AuthorTally {
+    std::string shown;
+    Tally tally;
 };
 
 struct JournalTally {
@@ -54,26 +60,6 @@ struct JournalTally {
         return best ? std::string_view(best->first) : std::string_view();
     }
 };
-
-bool is_name_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Splits at the word "and" standing between white space outside braces.
-template <class Emit>
-void split_at_and(std::string_view text, Emit&& emit) {
-    int depth = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '{') ++depth;
-        if (c == '}' && depth > 0) --depth;
-        if (depth == 0 && i > 0 && is_name_space(text[i - 1]) && text.substr(i, 3) == "and" && i + 3 < text.size() &&
-            is_name_space(text[i + 3])) {
-            emit(text.substr(start, i - start));
-            start = i + 3;
-        }
-    }
-    emit(text.substr(start));
-}
 
 // The ten records with the most citations, ties in storage order: a record
 // enters after every kept record with as many citations or more.
@@ -106,46 +92,7 @@ std::vector<Ranked> first_ranked(std::vector<Ranked> entries, size_t keep) {
 
 Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
-// "Osei-Kyei R., Tam V.": names that each end in an initial's full stop,
-// with commas between them. "Smith, J." is one name: "Smith" has no initial.
-bool is_initialled_name_list(std::string_view text) {
-    if (text.find(',') == std::string_view::npos) return false;
-    size_t start = 0;
-    for (size_t end = 0; end != std::string_view::npos; start = end + 1) {
-        end = text.find(',', start);
-        const std::string_view name = trim(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (name.size() < 3 || name.back() != '.' || name.find(' ') == std::string_view::npos) return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-std::vector<std::string_view> split_authors(std::string_view authors) {
-    std::vector<std::string_view> names;
-    auto keep = [&](std::string_view piece) {
-        piece = trim(piece);
-        if (!piece.empty() && piece != kNoAuthorName) names.push_back(piece);
-    };
-    if (authors.find(';') == std::string_view::npos) {
-        split_at_and(authors, keep);
-        if (names.size() != 1 || !is_initialled_name_list(names.front())) return names;
-        const std::string_view listed = names.front();
-        names.clear();
-        size_t start = 0;
-        for (size_t end; (end = listed.find(',', start)) != std::string_view::npos; start = end + 1) {
-            keep(listed.substr(start, end - start));
-        }
-        keep(listed.substr(start));
-        return names;
-    }
-    size_t start = 0;
-    for (size_t end; (end = authors.find(';', start)) != std::string_view::npos; start = end + 1) {
-        keep(authors.substr(start, end - start));
-    }
-    keep(authors.substr(start));
-    return names;
-}
 
 std::optional<double> annual_growth(const std::map<int32_t, uint64_t>& documents_per_year) {
     if (documents_per_year.size() < 2) return std::nullopt;
@@ -215,9 +162,9 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
 
     ProjectSummary summary;
     uint64_t cited = 0;
-    TextMap<Tally> authors;
+    TextMap<AuthorTally> authors;  // by author key
     TextMap<JournalTally> journals;
-    std::vector<std::string_view> names;
+    std::vector<std::pair<std::string, std::string_view>> keyed;  // one record's authors: key, form
     const char* damaged = "A project record is damaged.";
     // The first step runs the statement; a failure after it is a failure to read a row.
     bool more = TRY(with_sentence(rows.step(), "The project records could not be read."));
@@ -234,15 +181,21 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
         if (cites > 0) cited += 1;
         if (year) summary.documents_per_year[*year] += 1;
 
-        // A name listed twice in one record is still one record of that author.
-        names = split_authors(authors_text);
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        for (std::string_view name : names) {
-            auto it = authors.find(name);
-            if (it == authors.end()) it = authors.emplace(std::string(name), Tally{}).first;
-            it->second.papers += 1;
-            it->second.citations += cites;
+        // A person listed twice in one record, under any forms, is still one record of that author.
+        keyed.clear();
+        for (std::string_view name : split_authors(authors_text)) {
+            std::string key = author_key(name);
+            if (!key.empty()) keyed.emplace_back(std::move(key), name);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            const auto& [key, name] = keyed[i];
+            auto it = authors.find(key);
+            if (it == authors.end()) it = authors.emplace(key, AuthorTally{std::string(name), {}}).first;
+            else if (fuller_name(name, it->second.shown)) it->second.shown = name;
+            if (i > 0 && keyed[i - 1].first == key) continue;
+            it->second.tally.papers += 1;
+            it->second.tally.citations += cites;
         }
 
         if (!trim(journal).empty()) {
@@ -257,7 +210,7 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
 
     std::vector<Ranked> author_entries;
     author_entries.reserve(authors.size());
-    for (const auto& [name, tally] : authors) author_entries.push_back({name, tally});
+    for (const auto& [key, author] : authors) author_entries.push_back({author.shown, author.tally});
     for (const Ranked& author : first_ranked(std::move(author_entries), kTopCount)) {
         summary.top_authors.push_back({std::string(author.name), author.tally.papers, author.tally.citations});
     }

@@ -54,14 +54,6 @@ struct ProjectSummary {
 };
 Json to_json(const ProjectSummary& summary);
 
-/// The names of an authors text, as views into it: split at every ";", or,
-/// when there is none, at the word "and" between names outside braces (how
-/// BibTeX lists authors), or, for one name left that is a list of names each
-/// ending in an initial ("Osei-Kyei R., Tam V.", as Scopus CSVs list them), at
-/// its commas; each piece trimmed; empty pieces and
-/// "[No author name available]" dropped. Case and characters are kept.
-std::vector<std::string_view> split_authors(std::string_view authors);
-
 /// Compound annual growth of records per year in percent, from the first and
 /// last years only; nothing with fewer than two years.
 std::optional<double> annual_growth(const std::map<int32_t, uint64_t>& documents_per_year);

@@ -23,6 +23,11 @@ export function call<T>(command: string, args: Arguments = {}): Promise<T> {
   return channel ? callThroughWindow<T>(channel, command, args) : callThroughServer<T>(command, args);
 }
 
+/** Whether the page is shown in the application window (rather than in a web browser). */
+export function insideWindow(): boolean {
+  return Boolean(window.webkit?.messageHandlers?.vantrel);
+}
+
 /** How far the running call has got, as the core reports it. */
 export interface ProgressReport {
   item: string;

@@ -51,12 +51,12 @@ void add_project_commands(CommandTable& table) {
         table.add(name, [export_dataset](Arguments& a) {
             auto project_path = a.text("projectPath");
             auto destination_path = a.text("destinationPath");
-            auto include_rankings = a.boolean("includeRankings");
-            auto include_original = a.boolean("includeOriginal");
-            auto screening_rule_id = a.optional_text("screeningRuleId");
-            return a.run([&] {
-                return export_dataset(project_path, destination_path, include_rankings, include_original, screening_rule_id);
-            });
+            DatasetExportOptions options;
+            options.include_rankings = a.boolean("includeRankings");
+            options.include_original = a.boolean("includeOriginal");
+            options.include_source_file = a.optional_boolean("includeSourceFile").value_or(false);
+            options.screening_rule_id = a.optional_text("screeningRuleId");
+            return a.run([&] { return export_dataset(project_path, destination_path, options); });
         });
     }
     table.add("export_project_csv", [](Arguments& a) {

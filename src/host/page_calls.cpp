@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "core/json_depth.h"
@@ -38,6 +39,18 @@ Result<DialogRequest> decode_dialog_request(std::string_view command, const Json
     request.filters = arguments.file_filters("filters");
     if (arguments.error()) return fail(*arguments.error());
     return request;
+}
+
+Result<std::string> folder_to_show(const Json& args) {
+    Arguments arguments(args, kShowInFolderCall);
+    const std::string path = arguments.text("path");
+    if (arguments.error()) return fail(*arguments.error());
+    const std::filesystem::path file(path);
+    if (!file.is_absolute()) return fail("Only a file saved at a full path can be shown in its folder.");
+    std::error_code ec;
+    const std::filesystem::path folder = file.parent_path();
+    if (!std::filesystem::is_directory(folder, ec)) return fail("The folder of that file is no longer there.");
+    return folder.string();
 }
 
 namespace {

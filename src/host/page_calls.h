@@ -35,6 +35,16 @@ bool is_dialog_call(std::string_view command);
 // answered at once rather than queued behind the work it asks about.
 inline constexpr std::string_view kProgressCall = "get_progress";
 
+// Opens the folder of a file the page saved in the desktop's file manager;
+// answered by the window alone, since browser mode may serve a page that is
+// not in front of the person at this desktop.
+inline constexpr std::string_view kShowInFolderCall = "show_in_folder";
+
+// The folder to open for `show_in_folder` args {path}: the folder of that
+// absolute path. Fails with a sentence when the argument is missing or
+// mistyped, the path is not absolute or its folder is not there.
+Result<std::string> folder_to_show(const Json& args);
+
 struct DialogRequest {
     bool save = false;
     bool multiple = false;

@@ -98,6 +98,26 @@ void open_dialog(Shell& shell, const PageCall& call, std::shared_ptr<PageReply> 
     show_file_dialog(shell.window, *request, [reply](Json answer) { reply->resolve(answer); });
 }
 
+void folder_shown(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<PageReply>> reply(static_cast<std::shared_ptr<PageReply>*>(data));
+    g_autoptr(GError) error = nullptr;
+    if (g_app_info_launch_default_for_uri_finish(result, &error)) (*reply)->resolve(nullptr);
+    else (*reply)->reject("No file manager could open that folder.");
+}
+
+// The desktop's handler for a folder address opens it; the path reaches it as
+// an address, never through a shell.
+void show_in_folder(Shell& shell, const PageCall& call, std::shared_ptr<PageReply> reply) {
+    auto folder = folder_to_show(call.args);
+    if (!folder) return reply->reject(folder.error().sentence);
+    g_autoptr(GFile) file = g_file_new_for_path(folder->c_str());
+    g_autofree char* uri = g_file_get_uri(file);
+    g_autoptr(GdkAppLaunchContext) context =
+        gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(shell.window)));
+    g_app_info_launch_default_for_uri_async(uri, G_APP_LAUNCH_CONTEXT(context), nullptr, folder_shown,
+                                            new std::shared_ptr<PageReply>(std::move(reply)));
+}
+
 // The page posts `{"command":NAME,"args":{...}}` as a JSON text and awaits the reply.
 gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* script_reply,
                       gpointer data) {
@@ -112,6 +132,7 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
     if (!call) reply->reject(call.error().sentence);
     else if (is_dialog_call(call->command)) open_dialog(shell, *call, reply);
     else if (call->command == kProgressCall) reply->resolve(shell.commands.progress());
+    else if (call->command == kShowInFolderCall) show_in_folder(shell, *call, reply);
     else shell.commands.submit(std::move(*call), [reply](Reply answer) { reply->answer(answer); });
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/page_calls.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -68,3 +69,31 @@ TEST(DialogRequest, AMistypedArgumentIsNamedInTheError) {
 }
 
 }  // namespace
+
+// A saved file's folder is what the window opens; the file itself never is.
+TEST(ShowInFolder, TheFolderOfASavedFile) {
+    TempDir dir;
+    const std::string saved = (dir.path() / "export.csv").string();
+    struct Case {
+        Json args;
+        std::optional<std::string> folder;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{{"path", saved}}, dir.path().string(), ""},
+        {{{"path", (dir.path() / "gone" / "export.csv").string()}}, std::nullopt,
+         "The folder of that file is no longer there."},
+        {{{"path", "export.csv"}}, std::nullopt, "Only a file saved at a full path can be shown in its folder."},
+        {Json::object(), std::nullopt, "invalid args `path` for command `show_in_folder`: missing required key path"},
+    };
+    for (const Case& c : cases) {
+        auto folder = folder_to_show(c.args);
+        if (c.folder) {
+            ASSERT_TRUE(folder) << folder.error().sentence;
+            EXPECT_EQ(*folder, *c.folder);
+        } else {
+            ASSERT_FALSE(folder) << dump_json(c.args);
+            EXPECT_EQ(folder.error().sentence, c.error);
+        }
+    }
+}

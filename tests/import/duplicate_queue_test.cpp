@@ -128,8 +128,9 @@ TEST(QueueKeep, ConfirmKeepsTheBetterRecordFillsWhatItLacksAndARestorePutsBothBa
     ASSERT_EQ(pairs.size(), 1u) << pairs.dump();
     const Json& pair = pairs[0];
     EXPECT_EQ(pair["keep"], "second");
-    const std::string rows = "SELECT source_row, title, authors_raw, publication_year, source_title, doi, issn, "
-                             "citation_count, document_type, language, original_record_json FROM papers ORDER BY source_row";
+    const std::string rows = "SELECT p.source_row, p.title, p.authors_raw, p.publication_year, p.source_title, p.doi, "
+                             "p.issn, p.citation_count, p.document_type, p.language, t.abstract, t.original_record_json "
+                             "FROM papers p LEFT JOIN paper_texts t ON t.paper_id = p.id ORDER BY p.source_row";
     const auto before = query(db, rows);
     ASSERT_EQ(before.size(), 2u);
     const Json args = {{"projectPath", project.string()},

@@ -67,7 +67,7 @@ std::vector<std::string> folded_list(const std::vector<std::string_view>& parts,
 std::vector<Citation> citations_of(const std::filesystem::path& project) {
     auto database = Database::open(project / "dataset.db");
     EXPECT_TRUE(database);
-    auto rows = DatasetRows::start(*database, DatasetChoices{false, false, "", true});
+    auto rows = DatasetRows::start(*database, DatasetChoices{.source_fields = true});
     EXPECT_TRUE(rows);
     std::vector<Citation> out;
     while (true) {
@@ -166,7 +166,9 @@ TEST(CitationExports, SmallProjectAsRisAndBibtex) {
                      "INSERT INTO paper_screening VALUES ('" + first + "', 'run-1', 'included', 'ABDC A meets the rule', "
                      "'ABDC', 'A', 'ISSN', '2026-01-01T00:00:00+00:00')");
 
-    Reply ris = call("export_dataset_ris", export_args(project, dir.path() / "out.ris", true, "run-1"));
+    Json ris_args = export_args(project, dir.path() / "out.ris", true, "run-1");
+    ris_args["includeSourceFile"] = true;
+    Reply ris = call("export_dataset_ris", ris_args);
     ASSERT_EQ(ris.kind, Reply::Kind::ok) << ris.message;
     EXPECT_EQ(ris.value["recordCount"], 3);
     const std::string ris_text = read_bytes(dir.path() / "out.ris");
@@ -175,10 +177,11 @@ TEST(CitationExports, SmallProjectAsRisAndBibtex) {
               "T2  - Decision Analysis\r\nVL  - 12\r\nIS  - 3\r\nSP  - 45\r\nEP  - 67\r\nSN  - 15458490\r\n"
               "DO  - 10.1/a\r\nAB  - Line one line two\r\nKW  - alpha\r\nKW  - beta\r\nKW  - Vantrel: included\r\n"
               "N1  - Cited by: 14\r\nN1  - ABDC 2025: A\r\nN1  - ABS/AJG 2024: 1\r\nN1  - SJR quartile: Q2\r\n"
-              "N1  - SJR: 0.564\r\nN1  - Publisher: INFORMS Institute for Operations Research and the Management Sciences\r\n"
+              "N1  - SJR 2024: 0.564\r\nN1  - Publisher: INFORMS Institute for Operations Research and the Management Sciences\r\n"
               "N1  - Ranking matched by: ISSN\r\nN1  - Screening decision: included\r\nN1  - Qualifying list: ABDC\r\n"
-              "N1  - Qualifying grade: A\r\nN1  - Screening reason: ABDC A meets the rule\r\n");
-    EXPECT_TRUE(ris_text.ends_with("TY  - GEN\r\nTI  - Bare\r\nER  - \r\n\r\n")) << ris_text;
+              "N1  - Qualifying grade: A\r\nN1  - Screening reason: ABDC A meets the rule\r\n"
+              "N1  - Source file: one.csv\r\n");
+    EXPECT_TRUE(ris_text.ends_with("TY  - GEN\r\nTI  - Bare\r\nN1  - Source file: one.csv\r\nER  - \r\n\r\n")) << ris_text;
 
     // Keys are unique within the file and the same at every export.
     std::string bibtex_text;
@@ -196,6 +199,12 @@ TEST(CitationExports, SmallProjectAsRisAndBibtex) {
     EXPECT_NE(bibtex_text.find("@article{doe2020plaina,"), std::string::npos);
     EXPECT_NE(bibtex_text.find("@misc{paperbare,\n  title = {Bare}\n}"), std::string::npos);
     EXPECT_EQ(bibtex_text.find("note"), std::string::npos) << "no rankings or decisions were asked for";
+
+    Json with_file = export_args(project, dir.path() / "file.bib", false, nullptr);
+    with_file["includeSourceFile"] = true;
+    ASSERT_EQ(call("export_dataset_bibtex", with_file).kind, Reply::Kind::ok);
+    EXPECT_NE(read_bytes(dir.path() / "file.bib").find("@misc{paperbare,\n  title = {Bare},\n  note = {Source file: one.csv}\n}"),
+              std::string::npos);
 }
 
 // The document type travels in RIS "M3" and BibTeX "type", and a no-break

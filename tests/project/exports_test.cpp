@@ -32,7 +32,7 @@ std::filesystem::path small_project(const TempDir& dir) {
                            R"('{"Link":"https://x","Title":"Plain title","Year":"2020"}')");
     add_paper(project, "'Comma, \"quoted\"' || char(13, 10) || 'line', NULL, NULL, NULL, NULL, NULL, NULL",
               R"('{"author":"Roe, B. and Poe, C.","title":"Comma"}')");
-    add_paper(project, "'Third', '', 1999, 'No Such Journal', '', '', 0", R"('{"Link":1}')");
+    add_paper(project, "'Third', '', 1999, 'No Such Journal', '', '', 0", R"('{"Link":1}')", "i2");
     run_sql(project, "INSERT INTO screening_rules VALUES ('run-1', 'Run', '{}', 'manifest', '2026-01-01T00:00:00+00:00', 1, 0);"
                      "INSERT INTO paper_screening VALUES ('" + first + "', 'run-1', 'Included', 'ABDC A meets the rule', "
                      "'ABDC', 'A', 'ISSN', '2026-01-01T00:00:00+00:00')");
@@ -49,35 +49,39 @@ TEST(Exports, ExactBytesOfEachColumnCombination) {
     const std::string rankings_header =
         ",ABDC 2025,ABS/AJG 2024,FT50,SJR quartile,SJR 2024,Publisher,Ranking matched by";
     const std::string screening_header = ",Screening decision,Qualifying list,Qualifying grade,Screening reason";
+    const std::string source_file_header = ",Source file";
     const std::string original_header = ",Source: Link,Source: Title,Source: Year,Source: author,Source: title";
     const std::array<std::string, 3> core = {"Plain title,\"Doe, J.\",2020,Decision Analysis,14,10.1/a,15458490",
                                              "\"Comma, \"\"quoted\"\"\r\nline\",,,,,,",
                                              "Third,,1999,No Such Journal,0,,"};
-    const std::array<std::string, 3> rankings = {",A,1,,,Q2,,0.564,INFORMS Institute for Operations Research and the Management Sciences,ISSN",
-                                                 ",,,,,,,,,", ",,,,,,,,,"};
+    const std::array<std::string, 3> rankings = {",A,1,,Q2,0.564,INFORMS Institute for Operations Research and the Management Sciences,ISSN",
+                                                 ",,,,,,,", ",,,,,,,"};
     const std::array<std::string, 3> screening = {",Included,ABDC,A,ABDC A meets the rule", ",,,,", ",,,,"};
     const std::array<std::string, 3> no_run = {",,,,", ",,,,", ",,,,"};
     const std::array<std::string, 3> original = {",https://x,Plain title,2020,,", ",,,,\"Roe, B. and Poe, C.\",Comma",
                                                  ",,,,,"};
+    const std::array<std::string, 3> source_file = {",one.csv", ",one.csv", ",two.csv"};
 
-    struct Case { bool rankings; bool original; Json rule; std::string expected; };
-    auto file = [&](bool with_rankings, bool with_original, const std::array<std::string, 3>* decisions) {
+    struct Case { bool rankings; bool original; Json rule; bool source_file; std::string expected; };
+    auto file = [&](bool with_rankings, bool with_original, const std::array<std::string, 3>* decisions,
+                    bool with_source_file = false) {
         std::string text = core_header + (with_rankings ? rankings_header : "") + (decisions ? screening_header : "") +
-                           (with_original ? original_header : "") + "\n";
+                           (with_source_file ? source_file_header : "") + (with_original ? original_header : "") + "\n";
         for (size_t i = 0; i < 3; ++i) {
             text += core[i] + (with_rankings ? rankings[i] : "") + (decisions ? (*decisions)[i] : "") +
-                    (with_original ? original[i] : "") + "\n";
+                    (with_source_file ? source_file[i] : "") + (with_original ? original[i] : "") + "\n";
         }
         return text;
     };
     const std::vector<Case> cases = {
-        {false, false, nullptr, file(false, false, nullptr)},
-        {false, false, "", file(false, false, nullptr)},
-        {true, false, nullptr, file(true, false, nullptr)},
-        {false, false, "run-1", file(false, false, &screening)},
-        {false, false, "no such run", file(false, false, &no_run)},
-        {false, true, nullptr, file(false, true, nullptr)},
-        {true, true, "run-1", file(true, true, &screening)},
+        {false, false, nullptr, false, file(false, false, nullptr)},
+        {false, false, "", false, file(false, false, nullptr)},
+        {true, false, nullptr, false, file(true, false, nullptr)},
+        {false, false, "run-1", false, file(false, false, &screening)},
+        {false, false, "no such run", false, file(false, false, &no_run)},
+        {false, true, nullptr, false, file(false, true, nullptr)},
+        {false, false, nullptr, true, file(false, false, nullptr, true)},
+        {true, true, "run-1", true, file(true, true, &screening, true)},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -85,6 +89,7 @@ TEST(Exports, ExactBytesOfEachColumnCombination) {
         Json args = {{"projectPath", project.string()}, {"destinationPath", destination.string()},
                      {"includeRankings", c.rankings}, {"includeOriginal", c.original}};
         if (!c.rule.is_null()) args["screeningRuleId"] = c.rule;
+        if (c.source_file) args["includeSourceFile"] = true;
         Reply reply = call("export_dataset_csv", args);
         ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
         EXPECT_EQ(dump_json(reply.value), dump_json(Json{{"destinationPath", destination.string()}, {"recordCount", 3}}));
@@ -154,7 +159,8 @@ TEST(Exports, AFailurePartWayLeavesNeitherFile) {
         auto project = small_project(case_dir);
         run_sql(project, c.damage);
         auto destination = case_dir.path() / "out.csv";
-        auto dataset = export_dataset_csv(project.string(), destination.string(), false, true, "run-1");
+        auto dataset = export_dataset_csv(project.string(), destination.string(),
+                                          {.include_original = true, .screening_rule_id = "run-1"});
         ASSERT_FALSE(dataset) << c.damage;
         EXPECT_EQ(dataset.error().sentence, c.message) << c.damage;
         if (!c.dataset_only) {
@@ -179,7 +185,7 @@ TEST(Exports, AWriteFailureLeavesNeitherFile) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{40000, 40000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        auto result = export_dataset_csv(project.string(), destination.string(), false, false, std::nullopt);
+        auto result = export_dataset_csv(project.string(), destination.string(), {});
         _exit(!result && result.error().sentence == "A project record could not be exported." ? 0 : 1);
     }
     int status = 0;

@@ -34,24 +34,38 @@ export function formatInfo(format: ExportFormat): ExportFormatInfo {
 export interface ExportChoices {
   includeRankings: boolean;
   includeOriginal: boolean;
+  /** The name of the file each record was imported from. */
+  includeSourceFile: boolean;
   /** The chosen screening run, or empty when no screening columns are wanted. */
   ruleId: string;
 }
 
 /** The columns of the file apart from the source columns, whose number depends on the files. */
 export function exportColumnCount(choices: ExportChoices): number {
-  return CORE_FIELDS + (choices.includeRankings ? RANKING_COLUMNS : 0) + (choices.ruleId !== '' ? SCREENING_COLUMNS : 0);
+  return (
+    CORE_FIELDS +
+    (choices.includeRankings ? RANKING_COLUMNS : 0) +
+    (choices.ruleId !== '' ? SCREENING_COLUMNS : 0) +
+    (choices.includeSourceFile ? 1 : 0)
+  );
 }
 
 const LINE_END = ' · CSV, XLSX, RIS or BibTeX · your research data never leaves this device.';
 
 export function columnCountLine(choices: ExportChoices, format: ExportFormat = 'csv'): string {
   if (!formatInfo(format).tabular) {
-    const notes = [choices.includeRankings && 'journal intelligence', choices.ruleId !== '' && 'screening decisions'].filter(
-      (note): note is string => typeof note === 'string',
-    );
-    const carried = notes.length > 0 ? ` + ${notes.join(' and ')} in notes` : '';
+    const notes = [
+      choices.includeRankings && 'journal intelligence',
+      choices.ruleId !== '' && 'screening decisions',
+      choices.includeSourceFile && 'source file',
+    ].filter((note): note is string => typeof note === 'string');
+    const carried = notes.length > 0 ? ` + ${joinedList(notes)} in notes` : '';
     return `Citation fields with abstracts and keywords${carried}${LINE_END}`;
   }
   return `${exportColumnCount(choices)} columns` + (choices.includeOriginal ? ' + source columns' : '') + LINE_END;
+}
+
+/** "a", "a and b", "a, b and c". */
+function joinedList(items: string[]): string {
+  return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 }

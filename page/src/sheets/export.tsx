@@ -7,6 +7,7 @@ import { savedFileMessage } from '../saved-file';
 import { formatCount, formatDateTime } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
+import { ShowInFolder } from '../shell/show-in-folder';
 import type { ExportSummary, ProjectCommitSummary, SavedRule } from '../types';
 import { columnCountLine, EXPORT_FORMATS, type ExportFormat, formatInfo } from './export-columns';
 import { SheetHeading } from './sheet-heading';
@@ -14,12 +15,13 @@ import './export.css';
 
 const NO_PROJECT = 'Create or open a Vantrel project before exporting.';
 
-type Message = { kind: 'success' | 'failure'; text: string } | null;
+type Message = { kind: 'success'; text: string; path: string } | { kind: 'failure'; text: string } | null;
 
 export function ExportSheet({ project }: { project: ProjectCommitSummary | null }) {
   const [format, setFormat] = useState<ExportFormat>('csv');
   const [includeRankings, setIncludeRankings] = useState(true);
   const [includeOriginal, setIncludeOriginal] = useState(false);
+  const [includeSourceFile, setIncludeSourceFile] = useState(false);
   const [ruleId, setRuleId] = useState('');
   const [runs, setRuns] = useState<SavedRule[]>([]);
   const [exporting, setExporting] = useState(false);
@@ -54,9 +56,14 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
         destinationPath,
         includeRankings,
         includeOriginal: includeOriginal && chosen.tabular,
+        includeSourceFile,
         screeningRuleId: ruleId === '' ? null : ruleId,
       });
-      setMessage({ kind: 'success', text: savedFileMessage(`${formatCount(summary.recordCount)} records exported`, destinationPath) });
+      setMessage({
+        kind: 'success',
+        text: savedFileMessage(`${formatCount(summary.recordCount)} records exported`, destinationPath),
+        path: destinationPath,
+      });
     } catch (reason) {
       setMessage({ kind: 'failure', text: failureSentence(reason, `The ${chosen.label} export could not be completed.`) });
     } finally {
@@ -97,6 +104,16 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
             explanation="ABDC, ABS/AJG, FT50, SJR quartile, SJR 2024, publisher, and how each was matched"
             checked={includeRankings}
             onChange={setIncludeRankings}
+          />
+          <ExportOption
+            name="Source file"
+            explanation={
+              chosen.tabular
+                ? 'The name of the file each record was imported from, in a “Source file” column'
+                : 'The name of the file each record was imported from, in each record’s notes'
+            }
+            checked={includeSourceFile}
+            onChange={setIncludeSourceFile}
           />
           <ExportOption
             name="All original source columns"
@@ -147,10 +164,11 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
           <p class="export-success" role="status">
             <Icon name="check" size={15} />
             {message.text}
+            <ShowInFolder path={message.path} />
           </p>
         )}
         {message?.kind === 'failure' && <ErrorBox sentence={message.text} />}
-        <p class="export-columns">{columnCountLine({ includeRankings, includeOriginal, ruleId }, format)}</p>
+        <p class="export-columns">{columnCountLine({ includeRankings, includeOriginal, ruleId, includeSourceFile }, format)}</p>
       </section>
     </>
   );

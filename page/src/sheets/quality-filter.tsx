@@ -6,6 +6,7 @@ import type { ComponentChildren } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
 import { savedFileMessage } from '../saved-file';
+import { ShowInFolder } from '../shell/show-in-folder';
 import { MISSING, formatCount, formatDateTime } from '../format';
 import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../types';
@@ -336,12 +337,14 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
   const [page, setPage] = useState<(DecisionPage & { offset: number }) | null>(null);
   const [exporting, setExporting] = useState(false);
   const [exportMessage, setExportMessage] = useState('');
+  const [savedPath, setSavedPath] = useState('');
   const startPageRequest = useLatestRequest();
 
   // Another run starts at its first page, in the view, search and order chosen, without the last run's message.
   useEffect(() => {
     setOffset(0);
     setExportMessage('');
+    setSavedPath('');
   }, [run.ruleId]);
 
   useEffect(() => {
@@ -363,6 +366,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
   async function exportDecisions() {
     setExporting(true);
     setExportMessage('');
+    setSavedPath('');
     try {
       const destinationPath = await saveDialog({
         defaultPath: view === 'all' ? 'screening-decisions.csv' : `screening-${view}.csv`,
@@ -376,6 +380,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
         destinationPath,
       });
       setExportMessage(savedFileMessage(`${formatCount(written)} decisions exported`, destinationPath));
+      setSavedPath(destinationPath);
     } catch (reason) {
       setExportMessage(failureSentence(reason, EXPORT_FAILED));
     } finally {
@@ -437,6 +442,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
       {exportMessage && (
         <p class="export-message" role="status">
           {exportMessage}
+          {savedPath && <ShowInFolder path={savedPath} />}
         </p>
       )}
       {page && (

@@ -148,6 +148,7 @@ std::vector<std::string> citation_notes(const DatasetRows& rows, const DatasetRo
         add_note(notes, "Qualifying grade", row.screening[2]);
         add_note(notes, "Screening reason", row.screening[3]);
     }
+    if (rows.choices().source_file) add_note(notes, "Source file", row.source_file);
     return notes;
 }
 

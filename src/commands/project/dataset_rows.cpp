@@ -17,8 +17,10 @@ constexpr std::string_view kDatasetRows = R"sql(SELECT p.title, COALESCE(p.autho
                         COALESCE(p.source_title, ''), p.citation_count,
                         COALESCE(p.doi, ''), COALESCE(p.issn, ''),
                         COALESCE(t.original_record_json, '{}'),
-                        ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason
+                        ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason,
+                        COALESCE(i.source_file_name, '')
                  FROM papers p
+                 LEFT JOIN imports i ON i.id = p.import_id
                  LEFT JOIN paper_texts t ON t.paper_id = p.id
                  LEFT JOIN paper_screening ps
                      ON ps.paper_id = p.id AND ps.rule_id = ?1
@@ -30,8 +32,10 @@ constexpr std::string_view kCitationRows = R"sql(SELECT p.title, COALESCE(p.auth
                         COALESCE(p.doi, ''), COALESCE(p.issn, ''),
                         COALESCE(t.original_record_json, '{}'),
                         ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason,
+                        COALESCE(i.source_file_name, ''),
                         COALESCE(p.document_type, ''), COALESCE(p.language, '')
                  FROM papers p
+                 LEFT JOIN imports i ON i.id = p.import_id
                  LEFT JOIN paper_texts t ON t.paper_id = p.id
                  LEFT JOIN paper_screening ps
                      ON ps.paper_id = p.id AND ps.rule_id = ?1
@@ -45,7 +49,7 @@ constexpr std::array<std::string_view, 4> kScreeningHeaders = {"Screening decisi
                                                                "Qualifying grade", "Screening reason"};
 
 // Column positions in the row statements.
-enum Column { kTitle, kAuthors, kYear, kJournal, kCitations, kDoi, kIssn, kOriginal, kDecision, kDocumentType = 12, kLanguage };
+enum Column { kTitle, kAuthors, kYear, kJournal, kCitations, kDoi, kIssn, kOriginal, kDecision, kSourceFile = 12, kDocumentType, kLanguage };
 
 // The fields of a record's original row, read as a JSON object whose values are all text.
 class OriginalRecordReader {
@@ -164,6 +168,9 @@ struct DatasetRows::State {
                     TRY(with_sentence(s.column_optional_text_view(kDecision + i), damaged[static_cast<size_t>(i)]));
             }
         }
+        if (choices.source_file) {
+            row.source_file = TRY(with_sentence(s.column_text_view(kSourceFile), "A source file name is damaged."));
+        }
         if (choices.original || choices.source_fields) {
             const auto text = TRY(with_sentence(s.column_text_view(kOriginal), "A source record is damaged."));
             const SourceFields* fields = reader.read(text);
@@ -203,6 +210,7 @@ std::vector<std::string> DatasetRows::headers() const {
     std::vector<std::string> headers(kCoreHeaders.begin(), kCoreHeaders.end());
     if (state_->choices.rankings) headers.insert(headers.end(), kRankingHeaders.begin(), kRankingHeaders.end());
     if (screening()) headers.insert(headers.end(), kScreeningHeaders.begin(), kScreeningHeaders.end());
+    if (state_->choices.source_file) headers.emplace_back("Source file");
     for (const auto& key : state_->original_keys) headers.push_back("Source: " + key);
     return headers;
 }

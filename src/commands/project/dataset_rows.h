@@ -23,6 +23,7 @@ struct DatasetChoices {
     bool original = false;         // one value per original key, in key order
     std::string screening_rule_id;  // empty: no screening values
     bool source_fields = false;    // every field of the original row, for citation formats
+    bool source_file = false;      // the name of the file the record was imported from
 };
 
 // ABDC 2025, ABS/AJG 2024, FT50, SJR quartile, SJR 2024, publisher, how matched.
@@ -45,6 +46,7 @@ struct DatasetRow {
     std::span<const std::string_view> original;             // with original: one per original key
     const SourceFields* source = nullptr;                   // with source fields; null for an unreadable row
     std::string_view document_type, language;               // with source fields
+    std::string_view source_file;                           // with source file
 };
 
 /// Streams the papers of an open project in storage order. Failures are the
@@ -104,5 +106,6 @@ void for_each_cell(const DatasetRows& rows, const DatasetRow& row, Visitor&& vis
     if (rows.screening()) {
         for (std::string_view value : row.screening) visit.text(value);
     }
+    if (rows.choices().source_file) visit.text(row.source_file);
     for (std::string_view value : row.original) visit.text(value);
 }

@@ -245,11 +245,9 @@ void append_bibtex_entry(const DatasetRows& rows, const DatasetRow& row, Citatio
 }  // namespace
 
 Result<ExportSummary> export_dataset_bibtex(const std::string& project_path, const std::string& destination_path,
-                                            bool include_rankings, [[maybe_unused]] bool include_original,
-                                            const std::optional<std::string>& screening_rule_id) {
+                                            const DatasetExportOptions& options) {
     Database database = TRY(open_project_for_export(project_path, destination_path));
-    DatasetChoices choices{include_rankings, false, screening_rule_id.value_or(""), true};
-    DatasetRows rows = TRY(DatasetRows::start(database, std::move(choices)));
+    DatasetRows rows = TRY(DatasetRows::start(database, dataset_choices(options, true)));
     CitationKeys keys;
     return write_text_export(destination_path, "bib", "", [&] { return rows.next(); },
                              [&](const DatasetRow& row, std::string& out) -> Status {

@@ -10,6 +10,10 @@
 #include "core/atomic_file.h"
 #include "core/sqlite.h"
 
+/// What the dataset rows read for an export's options: citation formats (RIS,
+/// BibTeX) read every field of the original row and never the original columns.
+DatasetChoices dataset_choices(const DatasetExportOptions& options, bool citation_format);
+
 /// Opens the project read only for an export, and refuses a destination already taken.
 Result<Database> open_project_for_export(const std::string& project_path, const std::string& destination_path);
 

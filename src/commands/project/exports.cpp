@@ -71,13 +71,19 @@ Status finish_export_file(AtomicFile& file) {
     return {};
 }
 
-Result<ExportSummary> export_dataset_csv(const std::string& project_path, const std::string& destination_path,
-                                         bool include_rankings, bool include_original,
-                                         const std::optional<std::string>& screening_rule_id) {
-    Database database = TRY(open_project_for_export(project_path, destination_path));
+DatasetChoices dataset_choices(const DatasetExportOptions& options, bool citation_format) {
     // Any id that is not empty adds the screening columns; an id of no run leaves them empty.
-    DatasetChoices choices{include_rankings, include_original, screening_rule_id.value_or(""), false};
-    DatasetRows rows = TRY(DatasetRows::start(database, std::move(choices)));
+    return DatasetChoices{.rankings = options.include_rankings,
+                          .original = options.include_original && !citation_format,
+                          .screening_rule_id = options.screening_rule_id.value_or(""),
+                          .source_fields = citation_format,
+                          .source_file = options.include_source_file};
+}
+
+Result<ExportSummary> export_dataset_csv(const std::string& project_path, const std::string& destination_path,
+                                         const DatasetExportOptions& options) {
+    Database database = TRY(open_project_for_export(project_path, destination_path));
+    DatasetRows rows = TRY(DatasetRows::start(database, dataset_choices(options, false)));
     return write_text_export(destination_path, "csv", header_line(rows.headers()), [&] { return rows.next(); },
                              [&](const DatasetRow& row, std::string& out) -> Status {
                                  for_each_cell(rows, row, CsvRecord(out));

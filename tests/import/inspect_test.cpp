@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "commands/import/inspect.h"
@@ -67,13 +68,18 @@ TEST(Inspect, CountsIssuesAndSamples) {
     for (const auto& issue : p.issues) kinds.push_back(issue.kind);
     EXPECT_EQ(kinds, (std::vector<std::string>{"Duplicate records", "Missing title", "Incomplete rows", "Extra columns",
                                                "Unrecognized year", "Missing source title"}));
-    // One title with two ISSN spellings gives two journal rows but one unique journal, matched once.
+    // One title with an ISSN on some papers only is one journal row, known by the ISSN its papers carry.
     EXPECT_EQ(p.unique_journals, 2u);
     EXPECT_EQ(p.matched_journals, 1u);
-    ASSERT_EQ(p.journals.size(), 3u);
-    EXPECT_EQ(p.journals[0].journal, "Journal");
-    EXPECT_EQ(p.journals[1].issn, "");
-    EXPECT_EQ(p.journals[2].issn, "0025-1909");
+    ASSERT_EQ(p.journals.size(), 2u);
+    auto row_of = [&](std::string_view title) {
+        return std::find_if(p.journals.begin(), p.journals.end(), [&](const auto& row) { return row.journal == title; });
+    };
+    ASSERT_NE(row_of("Management Science"), p.journals.end());
+    EXPECT_EQ(row_of("Management Science")->issn, "0025-1909");
+    EXPECT_EQ(row_of("Management Science")->papers, 2u);
+    ASSERT_NE(row_of("Journal"), p.journals.end());
+    EXPECT_EQ(row_of("Journal")->issn, "");
     EXPECT_EQ(p.year_min, 2020);
     EXPECT_EQ(p.year_max, 2020);
     ASSERT_EQ(result->files.size(), 3u);

@@ -265,11 +265,10 @@ TEST(Commit, OpenProjectRebuildsTheOverview) {
     EXPECT_EQ(d.papers.size(), 100u);
     EXPECT_EQ(d.year_min, std::nullopt);
     EXPECT_TRUE(d.years.empty());
-    // NULL and empty ISSN group apart but read alike: two rows with an empty ISSN, one journal.
-    ASSERT_EQ(d.journals.size(), 3u);
-    EXPECT_EQ(d.journals[0].issn, "");
-    EXPECT_EQ(d.journals[1].issn, "");
-    EXPECT_EQ(d.journals[0].papers + d.journals[1].papers, 65u);
+    // NULL, empty and present ISSNs of one title make one row, known by the ISSN its papers carry.
+    ASSERT_EQ(d.journals.size(), 1u);
+    EXPECT_EQ(d.journals[0].issn, "00251909");
+    EXPECT_EQ(d.journals[0].papers, 130u);
     EXPECT_EQ(d.unique_journals, 1u);
     EXPECT_EQ(d.matched_journals, 1u);
     EXPECT_TRUE(d.issues.empty());

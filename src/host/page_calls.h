@@ -1,6 +1,7 @@
 #pragma once
 // What the window and browser mode share: decoding one call from the page and
 // running the page's calls in order away from the thread that draws the page.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -35,6 +36,7 @@ bool is_dialog_call(std::string_view command);
 // answered at once rather than queued behind the work it asks about.
 inline constexpr std::string_view kProgressCall = "get_progress";
 
+<<<<<<< HEAD
 // Opens the folder of a file the page saved in the desktop's file manager;
 // answered by the window alone, since browser mode may serve a page that is
 // not in front of the person at this desktop.
@@ -44,6 +46,11 @@ inline constexpr std::string_view kShowInFolderCall = "show_in_folder";
 // absolute path. Fails with a sentence when the argument is missing or
 // mistyped, the path is not absolute or its folder is not there.
 Result<std::string> folder_to_show(const Json& args);
+=======
+// The page asks the running call to stop with this call, answered at once too;
+// only work that can stop part way (inspecting sources) listens.
+inline constexpr std::string_view kCancelCall = "cancel_running";
+>>>>>>> main
 
 struct DialogRequest {
     bool save = false;
@@ -82,6 +89,9 @@ public:
     // no call is running or it has reported nothing yet.
     Json progress() const;
 
+    // Asks the running call (or, while none runs, the next) to stop.
+    void cancel();
+
 private:
     struct Job {
         PageCall call;
@@ -95,6 +105,7 @@ private:
     std::condition_variable wake_;
     mutable std::mutex progress_mutex_;
     std::optional<ProgressReport> progress_;
+    std::atomic<bool> cancel_requested_ = false;
     std::deque<Job> jobs_;
     bool stopping_ = false;
     std::thread worker_;

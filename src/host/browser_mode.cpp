@@ -203,14 +203,12 @@ void handle_call(Server& server, SoupServerMessage* message) {
     if (!call) return respond_json(message, Json{{"error", call.error().sentence}});
     if (is_dialog_call(call->command)) return respond_json(message, Json{{"ok", next_dialog_answer(server)}});
     if (call->command == kProgressCall) return respond_json(message, Json{{"ok", server.commands.progress()}});
-<<<<<<< HEAD
-    if (call->command == kShowInFolderCall) {
-        return respond_json(message, Json{{"error", "Only the application window can show a folder."}});
-=======
     if (call->command == kCancelCall) {
         server.commands.cancel();
         return respond_json(message, Json{{"ok", nullptr}});
->>>>>>> main
+    }
+    if (call->command == kShowInFolderCall) {
+        return respond_json(message, Json{{"error", "Only the application window can show a folder."}});
     }
     run_command(server, message, std::move(*call));
 }

@@ -36,7 +36,10 @@ bool is_dialog_call(std::string_view command);
 // answered at once rather than queued behind the work it asks about.
 inline constexpr std::string_view kProgressCall = "get_progress";
 
-<<<<<<< HEAD
+// The page asks the running call to stop with this call, answered at once too;
+// only work that can stop part way (inspecting sources) listens.
+inline constexpr std::string_view kCancelCall = "cancel_running";
+
 // Opens the folder of a file the page saved in the desktop's file manager;
 // answered by the window alone, since browser mode may serve a page that is
 // not in front of the person at this desktop.
@@ -46,11 +49,6 @@ inline constexpr std::string_view kShowInFolderCall = "show_in_folder";
 // absolute path. Fails with a sentence when the argument is missing or
 // mistyped, the path is not absolute or its folder is not there.
 Result<std::string> folder_to_show(const Json& args);
-=======
-// The page asks the running call to stop with this call, answered at once too;
-// only work that can stop part way (inspecting sources) listens.
-inline constexpr std::string_view kCancelCall = "cancel_running";
->>>>>>> main
 
 struct DialogRequest {
     bool save = false;

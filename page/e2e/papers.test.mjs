@@ -146,7 +146,7 @@ test('of two imported files of one name, the removed duplicate chosen is the one
   await page.getByRole('button', { name: 'Removed duplicates (2)' }).click();
   const pairs = page.locator('.duplicate-pair');
   await pairs.nth(1).getByRole('button', { name: 'Not a duplicate — restore' }).click();
-  await page.locator('.duplicates-message').getByText(`“${seagrass}” restored into the dataset.`, { exact: false }).waitFor();
+  await page.locator('.duplicates-message').getByText(`“${seagrass}” is back in the dataset.`, { exact: false }).waitFor();
   await pairs.nth(1).waitFor({ state: 'detached' });
   assert.ok((await shownText(pairs.first())).includes(`Removed ${coral} savedrecs.txt · row 11`));
   assert.deepEqual(

@@ -64,7 +64,7 @@ test('the Export sheet writes the dataset with and without journal and source co
   const { projectPath, recordCount } = savedProject(work, 'Tourism review', [sample('bibliometrix__scopus_sample.csv')]);
   const existing = join(work.root, 'existing.csv');
   writeFileSync(existing, 'keep me');
-  const outputs = ['rankings', 'original'].map((name) => join(work.root, `${name}.csv`));
+  const outputs = ['rankings', 'original', 'source-file'].map((name) => join(work.root, `${name}.csv`));
   const { page, alerts, problems } = await openStudio(work, [projectPath, ...outputs, existing]);
 
   await openExportSheet(page);
@@ -81,6 +81,12 @@ test('the Export sheet writes the dataset with and without journal and source co
   assert.deepEqual(withSources[0].slice(0, CORE.length), CORE);
   const sourceColumns = withSources[0].slice(CORE.length);
   assert.ok(sourceColumns.length > 0 && sourceColumns.every((name) => name.startsWith('Source: ')), sourceColumns.join());
+
+  await option(page, 'Source file').click();
+  assert.equal(await shownText(columnLine), `8 columns + source columns${LINE_END}`);
+  const withFile = await exportAndRead(page, recordCount, outputs[2]);
+  assert.equal(withFile[0][CORE.length], 'Source file');
+  assert.ok(withFile.slice(1).every((row) => row[CORE.length] === 'bibliometrix__scopus_sample.csv'));
 
   await page.getByRole('button', { name: `Export ${recordCount} records (CSV)` }).click();
   assert.equal(await shownText(page.getByRole('alert')), '! Choose a new filename for this export.');

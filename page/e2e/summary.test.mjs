@@ -73,6 +73,9 @@ test('the Summary sheet shows the core figures and saves a table, a figure and t
   assert.equal(lines[2], `Documents,${summary.documents}`);
   assert.equal(lines[5], `Total citations,${summary.totalCitations}`);
   assert.equal(lines.length, summary.annualGrowth == null ? 8 : 9);
+  // The note says where the file went; a browser page offers no folder to open.
+  assert.equal(await shownText(main.locator('.saved-file-note')), `Saved to main.csv in ${saved}.`);
+  await screenshot(t, page, 'summary-table-saved');
 
   // Saved at three times the size drawn: 640 × 260 for the line chart, 760 wide for the bar charts.
   mkdirSync(ARTIFACTS, { recursive: true });

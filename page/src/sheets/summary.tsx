@@ -10,8 +10,10 @@ import { BarChart, type Bar } from '../figures/bar-chart';
 import { LineChart } from '../figures/line-chart';
 import { dataAddressBytes, figurePngAddress } from '../figures/png';
 import { MISSING, VERSION, formatCount, today } from '../format';
+import { savedFileMessage } from '../saved-file';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
+import { ShowInFolder } from '../shell/show-in-folder';
 import type { ProjectCommitSummary, ProjectSummary } from '../types';
 import { packKeywordMap } from '../maps/map-pack';
 import { packBytes, type PackImage } from './publication-pack';
@@ -22,6 +24,9 @@ import './summary.css';
 
 type FigureId = 'years' | 'abdc' | 'journals';
 type Flash = TableId | 'pack' | '';
+type ControlNote =
+  | { kind: 'failure'; control: string; sentence: string }
+  | { kind: 'saved'; control: string; path: string };
 
 const COPY_FLASH_MS = 1600;
 const PACK_FLASH_MS = 2400;
@@ -118,8 +123,8 @@ interface FiguresProps {
 
 function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
   const [flash, setFlash] = useState<Flash>('');
-  // The failure sentence of the last copy or save, keyed by the control that started it.
-  const [failure, setFailure] = useState<{ control: string; sentence: string } | null>(null);
+  // What the last copy or save left to say, keyed by the control that started it: a failure, or where a file went.
+  const [note, setNote] = useState<ControlNote | null>(null);
   const [packing, setPacking] = useState(false);
   const flashTimer = useRef<number>();
   const figures: Record<FigureId, { current: HTMLDivElement | null }> = {
@@ -141,14 +146,14 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
   }
 
   async function copyTable(id: TableId) {
-    setFailure(null);
+    setNote(null);
     const table = summaryTable(id, summary);
     if (await copyText(tabSeparatedText(table), htmlTable(table))) showFlash(id, COPY_FLASH_MS);
-    else setFailure({ control: id, sentence: CLIPBOARD_REFUSED });
+    else setNote({ kind: 'failure', control: id, sentence: CLIPBOARD_REFUSED });
   }
 
   async function saveTable(id: TableId) {
-    setFailure(null);
+    setNote(null);
     const choice = await chooseSaveFile({
       defaultPath: `${project.projectName}-${TABLE_FILES[id]}.csv`,
       filters: [{ name: 'CSV', extensions: ['csv'] }],
@@ -156,13 +161,14 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
     if (!choice) return;
     try {
       await call('write_text_file', { ...choice, contents: csvText(summaryTable(id, summary)) });
+      setNote({ kind: 'saved', control: id, path: choice.path });
     } catch (reason) {
-      setFailure({ control: id, sentence: failureSentence(reason, SAVE_FAILED) });
+      setNote({ kind: 'failure', control: id, sentence: failureSentence(reason, SAVE_FAILED) });
     }
   }
 
   async function saveFigure(id: FigureId) {
-    setFailure(null);
+    setNote(null);
     const drawn = figure(id);
     if (!drawn) return;
     const choice = await chooseSaveFile({
@@ -173,13 +179,14 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
     try {
       const bytes = dataAddressBytes(await figurePngAddress(drawn));
       await call('write_binary_file', { ...choice, bytes });
+      setNote({ kind: 'saved', control: `figure-${id}`, path: choice.path });
     } catch (reason) {
-      setFailure({ control: `figure-${id}`, sentence: failureSentence(reason, 'The image could not be saved there.') });
+      setNote({ kind: 'failure', control: `figure-${id}`, sentence: failureSentence(reason, 'The image could not be saved there.') });
     }
   }
 
   async function savePack() {
-    setFailure(null);
+    setNote(null);
     const choice = await chooseSaveFile({
       defaultPath: `${project.projectName}-publication-pack.docx`,
       filters: [{ name: 'Word document', extensions: ['docx'] }],
@@ -211,15 +218,24 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
       });
       await call('write_binary_file', { ...choice, bytes: Array.from(bytes) });
       showFlash('pack', PACK_FLASH_MS);
+      setNote({ kind: 'saved', control: 'pack', path: choice.path });
     } catch (reason) {
-      setFailure({ control: 'pack', sentence: failureSentence(reason, SAVE_FAILED) });
+      setNote({ kind: 'failure', control: 'pack', sentence: failureSentence(reason, SAVE_FAILED) });
     } finally {
       setPacking(false);
     }
   }
 
-  const failureAt = (control: string) =>
-    failure?.control === control ? <ErrorBox sentence={failure.sentence} /> : null;
+  const noteAt = (control: string) => {
+    if (note?.control !== control) return null;
+    if (note.kind === 'failure') return <ErrorBox sentence={note.sentence} />;
+    return (
+      <p class="saved-file-note" role="status">
+        {savedFileMessage('Saved', note.path)}
+        <ShowInFolder path={note.path} />
+      </p>
+    );
+  };
   const actions = (id: TableId) => (
     <TableActions id={id} copied={flash === id} onCopy={copyTable} onSave={saveTable} />
   );
@@ -246,13 +262,13 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
       <p class="pack-note">
         The pack contains every table below in APA layout, plus a draft method paragraph written from your own figures.
       </p>
-      {failureAt('pack')}
+      {noteAt('pack')}
 
-      <SummarySection title="Main information" actions={actions('main')} failure={failureAt('main')}>
+      <SummarySection title="Main information" actions={actions('main')} failure={noteAt('main')}>
         <PlainTable id="main" summary={summary} />
       </SummarySection>
 
-      <SummarySection title="Annual scientific production" actions={actions('years')} failure={failureAt('years')}>
+      <SummarySection title="Annual scientific production" actions={actions('years')} failure={noteAt('years')}>
         <div class="table-and-figure">
           <PlainTable id="years" summary={summary} scrolls />
           <FigureCard
@@ -260,7 +276,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
             title="Annual scientific production"
             holder={figures.years}
             onSave={() => saveFigure('years')}
-            failure={failureAt('figure-years')}
+            failure={noteAt('figure-years')}
           >
             <LineChart documentsPerYear={summary.documentsPerYear} />
           </FigureCard>
@@ -270,7 +286,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
       <SummarySection
         title="Journal quality of the corpus (ABDC 2025)"
         actions={actions('abdc')}
-        failure={failureAt('abdc')}
+        failure={noteAt('abdc')}
       >
         <div class="table-and-figure">
           <PlainTable id="abdc" summary={summary} />
@@ -279,7 +295,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
             title="Documents by journal quality rating (ABDC 2025)"
             holder={figures.abdc}
             onSave={() => saveFigure('abdc')}
-            failure={failureAt('figure-abdc')}
+            failure={noteAt('figure-abdc')}
           >
             <BarChart
               labelWidth={110}
@@ -299,7 +315,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
           title="Most productive sources — green marks ISSN-verified matches"
           holder={figures.journals}
           onSave={() => saveFigure('journals')}
-          failure={failureAt('figure-journals')}
+          failure={noteAt('figure-journals')}
         >
           <BarChart
             labelWidth={320}
@@ -314,7 +330,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         </FigureCard>
       </SummarySection>
 
-      <SummarySection title="Most relevant sources" actions={actions('sources')} failure={failureAt('sources')}>
+      <SummarySection title="Most relevant sources" actions={actions('sources')} failure={noteAt('sources')}>
         <div class="card summary-table-card">
           <table class="summary-table">
             <thead>
@@ -346,7 +362,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         </div>
       </SummarySection>
 
-      <SummarySection title="Most cited documents" actions={actions('papers')} failure={failureAt('papers')}>
+      <SummarySection title="Most cited documents" actions={actions('papers')} failure={noteAt('papers')}>
         <div class="card summary-table-card">
           <table class="summary-table">
             <thead>
@@ -374,7 +390,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
         </div>
       </SummarySection>
 
-      <SummarySection title="Most productive authors" actions={actions('authors')} failure={failureAt('authors')}>
+      <SummarySection title="Most productive authors" actions={actions('authors')} failure={noteAt('authors')}>
         <div class="card summary-table-card">
           <table class="summary-table">
             <thead>

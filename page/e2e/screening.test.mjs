@@ -8,6 +8,15 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { count, DEADLINE, openStudio, runCommand, sample, savedProject, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
 
+/** Waits until the element shows `text` (white space as shownText makes it). */
+async function untilShown(locator, text) {
+  for (let attempt = 0; attempt < 100; attempt += 1) {
+    if ((await shownText(locator)) === text) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  assert.equal(await shownText(locator), text);
+}
+
 test('papers are screened from the keyboard and every answer is kept', DEADLINE, async (t) => {
   const work = workFolder(t);
   const { projectPath } = savedProject(work, 'Reading', [sample('synthesisr__scopus.csv')]);
@@ -17,6 +26,7 @@ test('papers are screened from the keyboard and every answer is kept', DEADLINE,
   const logPath = join(work.root, 'screening-log.csv');
   const { page, alerts, problems } = await openStudio(work, [projectPath, logPath]);
   await page.locator('.top-bar').getByRole('button', { name: 'Open project' }).click();
+  await page.locator('.banner-dataset').waitFor();
   await sheetTab(page, 'Screening').click();
   const card = page.getByRole('region', { name: 'Paper to screen' });
   const title = card.locator('.tiab-title');
@@ -26,21 +36,21 @@ test('papers are screened from the keyboard and every answer is kept', DEADLINE,
 
   // No click after the tab: the keys answer at once.
   await page.keyboard.press('i');
-  await screened.getByText(`Screened 1 of ${count(total)}`).waitFor();
+  await untilShown(screened, `Screened 1 of ${count(total)}`);
   const second = await shownText(title);
   await page.keyboard.press('e');
   await page.getByRole('group', { name: 'Exclusion reason' }).waitFor();
   await page.keyboard.press('1');
-  await screened.getByText(`Screened 2 of ${count(total)}`).waitFor();
+  await untilShown(screened, `Screened 2 of ${count(total)}`);
   // One include and one exclude: the model now ranks, and says so.
   await card.locator('.tiab-relevance').waitFor();
   await page.getByText('Most likely included first: a model learns').waitFor();
   await screenshots(t, page, '60-screening');
 
   await page.keyboard.press('m');
-  await screened.getByText(`Screened 3 of ${count(total)}`).waitFor();
+  await untilShown(screened, `Screened 3 of ${count(total)}`);
   await page.keyboard.press('u');
-  await screened.getByText(`Screened 2 of ${count(total)}`).waitFor();
+  await untilShown(screened, `Screened 2 of ${count(total)}`);
   await page.keyboard.press('ArrowLeft');
   assert.equal(await shownText(card.locator('.tiab-pill')), 'Excluded · Wrong population');
   assert.equal(await shownText(title), second);

@@ -5,7 +5,7 @@
 // soon as the sheet shows. Beside the card: progress, the stopping estimate
 // and the list of decisions.
 
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
 import { MISSING, formatCount } from '../format';
 import { EmptySheetCard, ErrorBox } from '../shell/card-parts';
@@ -30,6 +30,29 @@ const ORDER_WORDS: Record<string, string> = {
   random: 'Random order: a fixed shuffle of the papers.',
 };
 const DECISION_WORDS: Record<PaperDecision, string> = { include: 'Included', exclude: 'Excluded', maybe: 'Maybe' };
+
+// Below the sheet: its bottom padding and the workspace's room for the sheet tabs.
+const ROOM_BELOW_SHEET = 78;
+const SMALLEST_BODY = 360;
+
+/**
+ * Makes the element reach down to the window's bottom edge, so that the card
+ * and its buttons are on screen without scrolling the page and a long
+ * abstract scrolls inside the card.
+ */
+function useHeightToWindowBottom(ref: { current: HTMLElement | null }) {
+  useEffect(() => {
+    const fit = () => {
+      const element = ref.current;
+      if (!element) return;
+      const top = element.getBoundingClientRect().top + window.scrollY;
+      element.style.height = `${Math.max(SMALLEST_BODY, window.innerHeight - top - ROOM_BELOW_SHEET)}px`;
+    };
+    fit();
+    window.addEventListener('resize', fit);
+    return () => window.removeEventListener('resize', fit);
+  });
+}
 
 interface ScreeningSheetProps {
   dataset: ImportPreview | null;
@@ -102,16 +125,14 @@ function Screening({ projectPath }: { projectPath: string }) {
   useEffect(() => {
     (async () => {
       try {
-        const [listed, highlight, started] = await Promise.all([
+        const [listed, highlight] = await Promise.all([
           call<ExclusionReason[]>('list_exclusion_reasons', { projectPath }),
           call<HighlightTerms>('get_highlight_terms', { projectPath }),
-          call<ScreeningProgress>('screening_progress', { projectPath }),
         ]);
         setReasons(listed);
         setTerms(highlight);
-        const firstOrder: ScreeningOrder = started.canRank ? 'relevance' : 'import';
-        setOrder(firstOrder);
-        await refresh(firstOrder);
+        // Relevance order reads in import order until the model can rank, then ranks by itself.
+        await refresh();
       } catch (reason) {
         setFailure(failureSentence(reason, 'The screening stage could not be read.'));
       }
@@ -134,8 +155,9 @@ function Screening({ projectPath }: { projectPath: string }) {
         reason,
         note: note.trim() === '' ? null : note,
       });
-      setProgress(answer);
+      // The figures change with the next card, when the keys answer again.
       await showNext();
+      setProgress(answer);
       setFailure('');
     } catch (reasonText) {
       setFailure(failureSentence(reasonText, 'The decision could not be saved.'));
@@ -148,8 +170,9 @@ function Screening({ projectPath }: { projectPath: string }) {
     if (busy) return;
     setBusy(true);
     try {
-      setProgress(await call<ScreeningProgress>('undo_paper_decision', { projectPath }));
+      const answer = await call<ScreeningProgress>('undo_paper_decision', { projectPath });
       await showNext();
+      setProgress(answer);
       setFailure('');
     } catch (reason) {
       setFailure(failureSentence(reason, 'The decision could not be taken back.'));
@@ -158,21 +181,41 @@ function Screening({ projectPath }: { projectPath: string }) {
     }
   }
 
+  async function showPaper(paperId: string, position: number) {
+    try {
+      const shown = await call<PaperToScreen>('show_paper_to_screen', { projectPath, paperId });
+      setPaper(shown);
+      setBack(position);
+      setNote(shown.note ?? '');
+    } catch (reason) {
+      setFailure(failureSentence(reason, 'The paper could not be read.'));
+    }
+  }
+
+  // Back and Next walk every decision of the scope, latest first, whatever the list shows.
   async function showDecided(index: number) {
     if (index < 0) {
       await showNext();
       return;
     }
-    const target = decided[index];
-    if (!target) return;
     try {
-      const shown = await call<PaperToScreen>('show_paper_to_screen', { projectPath, paperId: target.paperId });
-      setPaper(shown);
-      setBack(index);
-      setNote(shown.note ?? '');
+      const page = await call<{ total: number; rows: DecidedPaper[] }>('list_paper_decisions', {
+        projectPath,
+        decision: 'all',
+        query: '',
+        limit: 1,
+        offset: index,
+      });
+      if (page.rows[0]) await showPaper(page.rows[0].paperId, index);
     } catch (reason) {
-      setFailure(failureSentence(reason, 'The paper could not be read.'));
+      setFailure(failureSentence(reason, 'The decisions could not be read.'));
     }
+  }
+
+  // A row of the list: its place among all decisions is known only while the list shows them all.
+  function showListed(index: number) {
+    const row = decided[index];
+    if (row) showPaper(row.paperId, filter === 'all' && query.trim() === '' ? index : -1);
   }
 
   async function exportLog() {
@@ -196,6 +239,18 @@ function Screening({ projectPath }: { projectPath: string }) {
     await refresh(next);
   }
 
+  // A click on the sheet's tab leaves the focus on the tab, whose list takes
+  // the arrow keys; the card takes it instead, so that every key of the sheet
+  // works at once. A tab reached with the keyboard keeps it.
+  const cardRef = useRef<HTMLElement>(null);
+  const bodyRef = useRef<HTMLDivElement>(null);
+  useHeightToWindowBottom(bodyRef);
+  useEffect(() => {
+    const focused = document.activeElement;
+    const clickedTab = focused?.getAttribute('role') === 'tab' && !focused.matches(':focus-visible');
+    if (clickedTab || focused === document.body) cardRef.current?.focus({ preventScroll: true });
+  }, []);
+
   // The keys of the sheet, wherever the focus is but in a field being typed in.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -203,6 +258,7 @@ function Screening({ projectPath }: { projectPath: string }) {
       const target = event.target as HTMLElement | null;
       if (target && ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName)) return;
       const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+      if (key.startsWith('Arrow') && target?.getAttribute('role') === 'tab') return;
       if (choosingReason) {
         if (/^[1-9]$/.test(key)) {
           const reason = reasons[Number(key) - 1];
@@ -259,18 +315,18 @@ function Screening({ projectPath }: { projectPath: string }) {
           {saved}
         </p>
       )}
-      <div class="tiab-body">
-        <section class="card tiab-card" aria-label="Paper to screen">
+      <div class="tiab-body" ref={bodyRef}>
+        <section class="card tiab-card" aria-label="Paper to screen" tabIndex={-1} ref={cardRef}>
           {paper ? (
-            <PaperCard paper={paper} terms={terms} revisiting={back >= 0} />
+            <PaperCard paper={paper} terms={terms} />
           ) : (
             <p class="tiab-empty">Every paper in scope has a decision. Go back with ← to revisit one.</p>
           )}
           <div class="tiab-answers">
-            <button type="button" class="button secondary small" aria-keyshortcuts="ArrowLeft" onClick={() => showDecided(back + 1)} disabled={back + 1 >= decided.length}>
+            <button type="button" class="button secondary small" aria-keyshortcuts="ArrowLeft" onClick={() => showDecided(back + 1)} disabled={back + 1 >= (progress?.screened ?? 0)}>
               Back <kbd>←</kbd>
             </button>
-            <button type="button" class="button secondary small" aria-keyshortcuts="ArrowRight" onClick={() => showDecided(back - 1)} disabled={back < 0}>
+            <button type="button" class="button secondary small" aria-keyshortcuts="ArrowRight" onClick={() => showDecided(back - 1)} disabled={back < 0 && !paper?.decision}>
               Next <kbd>→</kbd>
             </button>
             <input
@@ -281,6 +337,7 @@ function Screening({ projectPath }: { projectPath: string }) {
               value={note}
               onInput={(event) => setNote((event.target as HTMLInputElement).value)}
             />
+            <div class="tiab-decide">
             <button type="button" class="button secondary" aria-keyshortcuts="U" disabled={busy || (progress?.undoSteps ?? 0) === 0} onClick={undo}>
               Undo <kbd>U</kbd>
             </button>
@@ -293,6 +350,7 @@ function Screening({ projectPath }: { projectPath: string }) {
             <button type="button" class="button primary" aria-keyshortcuts="I" disabled={busy || !paper} onClick={() => decide('include')}>
               Include <kbd>I</kbd>
             </button>
+            </div>
           </div>
           {choosingReason && (
             <div class="tiab-reasons" role="group" aria-label="Exclusion reason">
@@ -328,7 +386,7 @@ function Screening({ projectPath }: { projectPath: string }) {
               query={query}
               onFilter={setFilter}
               onQuery={setQuery}
-              onShow={(index) => showDecided(index)}
+              onShow={showListed}
             />
           )}
         </aside>
@@ -353,12 +411,12 @@ function Marked({ text, terms }: { text: string; terms: HighlightTerms }) {
   );
 }
 
-function PaperCard({ paper, terms, revisiting }: { paper: PaperToScreen; terms: HighlightTerms; revisiting: boolean }) {
+function PaperCard({ paper, terms }: { paper: PaperToScreen; terms: HighlightTerms }) {
   const facts = [paper.authors || MISSING, paper.year == null ? MISSING : String(paper.year), paper.journal || MISSING];
   return (
     <article class="tiab-paper">
       <div class="tiab-meta-line">
-        {revisiting && paper.decision && (
+        {paper.decision && (
           <span class={`pill tiab-pill ${paper.decision}`}>
             {DECISION_WORDS[paper.decision]}
             {paper.reason ? ` · ${paper.reason}` : ''}

@@ -21,6 +21,7 @@ import { PapersSheet } from './sheets/papers';
 import { PendingSheet } from './sheets/pending-sheet';
 import { PrismaSheet } from './sheets/prisma';
 import { SummarySheet } from './sheets/summary';
+import { ScreeningSheet } from './sheets/title-abstract';
 import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProject, View } from './types';
 
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
@@ -212,6 +213,8 @@ function SheetOf(props: SheetOfProps) {
       return <ExportSheet project={project} />;
     case 'maps':
       return <MapsSheet project={project} />;
+    case 'screening':
+      return <ScreeningSheet dataset={dataset} project={project} />;
     default:
       return <PendingSheet view={view} />;
   }

@@ -56,6 +56,7 @@ void add_project_commands(CommandTable& table) {
             options.include_original = a.boolean("includeOriginal");
             options.include_source_file = a.optional_boolean("includeSourceFile").value_or(false);
             options.screening_rule_id = a.optional_text("screeningRuleId");
+            options.include_title_abstract = a.optional_boolean("includeTitleAbstract").value_or(false);
             return a.run([&] { return export_dataset(project_path, destination_path, options); });
         });
     }

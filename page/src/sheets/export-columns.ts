@@ -5,6 +5,7 @@ import { CORE_FIELDS } from '../format';
 
 const RANKING_COLUMNS = 7;
 const SCREENING_COLUMNS = 4;
+const TITLE_ABSTRACT_COLUMNS = 3;
 
 export type ExportFormat = 'csv' | 'xlsx' | 'ris' | 'bibtex';
 
@@ -38,6 +39,8 @@ export interface ExportChoices {
   includeSourceFile: boolean;
   /** The chosen screening run, or empty when no screening columns are wanted. */
   ruleId: string;
+  /** The title and abstract decision, its exclusion reason and note. */
+  includeTitleAbstract: boolean;
 }
 
 /** The columns of the file apart from the source columns, whose number depends on the files. */
@@ -46,8 +49,14 @@ export function exportColumnCount(choices: ExportChoices): number {
     CORE_FIELDS +
     (choices.includeRankings ? RANKING_COLUMNS : 0) +
     (choices.ruleId !== '' ? SCREENING_COLUMNS : 0) +
+    (choices.includeTitleAbstract ? TITLE_ABSTRACT_COLUMNS : 0) +
     (choices.includeSourceFile ? 1 : 0)
   );
+}
+
+// "a", "a and b", "a, b and c".
+function listed(items: string[]): string {
+  return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 }
 
 const LINE_END = ' · CSV, XLSX, RIS or BibTeX · your research data never leaves this device.';
@@ -57,15 +66,11 @@ export function columnCountLine(choices: ExportChoices, format: ExportFormat = '
     const notes = [
       choices.includeRankings && 'journal intelligence',
       choices.ruleId !== '' && 'screening decisions',
+      choices.includeTitleAbstract && 'title/abstract decisions',
       choices.includeSourceFile && 'source file',
     ].filter((note): note is string => typeof note === 'string');
-    const carried = notes.length > 0 ? ` + ${joinedList(notes)} in notes` : '';
+    const carried = notes.length > 0 ? ` + ${listed(notes)} in notes` : '';
     return `Citation fields with abstracts and keywords${carried}${LINE_END}`;
   }
   return `${exportColumnCount(choices)} columns` + (choices.includeOriginal ? ' + source columns' : '') + LINE_END;
-}
-
-/** "a", "a and b", "a, b and c". */
-function joinedList(items: string[]): string {
-  return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 }

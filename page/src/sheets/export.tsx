@@ -24,6 +24,8 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
   const [includeSourceFile, setIncludeSourceFile] = useState(false);
   const [ruleId, setRuleId] = useState('');
   const [runs, setRuns] = useState<SavedRule[]>([]);
+  const [includeTitleAbstract, setIncludeTitleAbstract] = useState(false);
+  const [titleAbstractDecided, setTitleAbstractDecided] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [message, setMessage] = useState<Message>(null);
 
@@ -33,6 +35,10 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
     call<SavedRule[]>('list_screening_rules', { projectPath: project.projectPath }).then(
       (answer) => current && setRuns(answer),
       () => current && setRuns([]),
+    );
+    call<{ screened: number }>('screening_progress', { projectPath: project.projectPath }).then(
+      (progress) => current && setTitleAbstractDecided(progress.screened > 0),
+      () => current && setTitleAbstractDecided(false),
     );
     return () => {
       current = false;
@@ -58,6 +64,7 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
         includeOriginal: includeOriginal && chosen.tabular,
         includeSourceFile,
         screeningRuleId: ruleId === '' ? null : ruleId,
+        includeTitleAbstract: includeTitleAbstract && titleAbstractDecided,
       });
       setMessage({
         kind: 'success',
@@ -149,6 +156,17 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
               </select>
             </label>
           )}
+          <ExportOption
+            name="Title and abstract decisions"
+            explanation={
+              titleAbstractDecided
+                ? 'Included, excluded or maybe, the exclusion reason and the note, from the Screening sheet'
+                : 'Decide papers on the Screening sheet first to enable this'
+            }
+            checked={includeTitleAbstract && titleAbstractDecided}
+            disabled={!titleAbstractDecided}
+            onChange={setIncludeTitleAbstract}
+          />
         </div>
         <button
           type="button"
@@ -168,7 +186,18 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
           </p>
         )}
         {message?.kind === 'failure' && <ErrorBox sentence={message.text} />}
-        <p class="export-columns">{columnCountLine({ includeRankings, includeOriginal, ruleId, includeSourceFile }, format)}</p>
+        <p class="export-columns">
+          {columnCountLine(
+            {
+              includeRankings,
+              includeOriginal,
+              ruleId,
+              includeTitleAbstract: includeTitleAbstract && titleAbstractDecided,
+              includeSourceFile,
+            },
+            format,
+          )}
+        </p>
       </section>
     </>
   );

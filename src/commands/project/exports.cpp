@@ -77,6 +77,7 @@ DatasetChoices dataset_choices(const DatasetExportOptions& options, bool citatio
                           .original = options.include_original && !citation_format,
                           .screening_rule_id = options.screening_rule_id.value_or(""),
                           .source_fields = citation_format,
+                          .title_abstract = options.include_title_abstract,
                           .source_file = options.include_source_file};
 }
 

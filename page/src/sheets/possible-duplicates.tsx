@@ -95,21 +95,19 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
     setIndex(Math.min(pairs.length - 1, Math.max(0, at + step)));
   }
 
-  // Gives the answer in the core; resolves to the pairs still open (null: not known) and the papers that left.
-  async function give(kind: Answer, target: PossibleDuplicate): Promise<[number | null, number]> {
+  // Gives the answer in the core; resolves to the pairs still open (null: not known), the papers that left and what to say.
+  async function give(kind: Answer, target: PossibleDuplicate): Promise<[number | null, number, string]> {
     const args = { projectPath, firstPaperId: target.first.paperId, secondPaperId: target.second.paperId };
     if (kind === 'confirm') {
       const { kept, removed } = keptAndRemoved(target, keepSecond[pairKey(target)]);
       const openPairs = await call<number>('confirm_duplicate', { ...args, keepPaperId: kept.paperId });
       setHistory((given) => [...given, { kind, pair: target, kept }]);
-      setMessage(`“${removed.title}” moved to the removed duplicates.`);
-      return [openPairs, 1];
+      return [openPairs, 1, `“${removed.title}” moved to the removed duplicates.`];
     }
     if (kind === 'dismiss') {
       const openPairs = await call<number>('dismiss_possible_duplicate', args);
       setHistory((given) => [...given, { kind, pair: target }]);
-      setMessage('Kept apart: the pair will not be suggested again.');
-      return [openPairs, 0];
+      return [openPairs, 0, 'Kept apart: the pair will not be suggested again.'];
     }
     const answer = history[history.length - 1];
     // Taking a confirmation back restores the paper from the ledger; its pairs come back with it.
@@ -117,8 +115,7 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
     await call<number>(command, args);
     setHistory((given) => given.slice(0, -1));
     wanted.current = pairKey(target);
-    setMessage(said);
-    return [null, answer.kind === 'confirm' ? -1 : 0];
+    return [null, answer.kind === 'confirm' ? -1 : 0, said];
   }
 
   async function answer(kind: Answer) {
@@ -127,12 +124,14 @@ export function PossibleDuplicatesCard({ projectPath, pairs, takeFocus, reload, 
     if (!target) return;
     setBusy(true);
     try {
-      const [openPairs, removed] = await give(kind, target);
+      const [openPairs, removed, said] = await give(kind, target);
       setFailed(false);
       // The answered pair leaves the list, so the same place now shows the next one.
       const listed = await reload();
       dismissed.reload();
       onAnswered(openPairs ?? listed, removed, removed);
+      // Said once the card takes the next key: a key pressed while it is busy would be lost.
+      setMessage(said);
     } catch (reason) {
       setFailed(true);
       const fallback = kind === 'confirm' ? CONFIRM_FAILED : kind === 'dismiss' ? DISMISS_FAILED : UNDO_FAILED;

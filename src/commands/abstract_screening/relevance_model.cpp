@@ -8,6 +8,10 @@ namespace {
 // The cost of a margin error, before the class balancing; smaller trusts the
 // few first decisions less.
 constexpr double kCost = 0.1;
+// How much more the includes weigh than the excludes once both classes are
+// balanced: a missed include costs the reviewer far more than reading one more
+// exclude, and the first includes are few.
+constexpr double kIncludeWeight = 3.0;
 // Passes over the taught papers per training, and the projected gradient at
 // which the solution counts as reached. A warm start usually stops after two.
 constexpr int kMaxPasses = 20;
@@ -60,8 +64,8 @@ void RelevanceModel::set_label(uint32_t row, int8_t label) {
 void RelevanceModel::train() {
     if (includes_ == 0 || excludes_ == 0) return;
     const double taught = static_cast<double>(taught_.size());
-    // Half of the total cost goes to each class.
-    const double include_diagonal = 0.5 / (kCost * taught / (2.0 * includes_));
+    // Each class gets half of the cost whatever its size, then the includes' half is weighed up.
+    const double include_diagonal = 0.5 / (kIncludeWeight * kCost * taught / (2.0 * includes_));
     const double exclude_diagonal = 0.5 / (kCost * taught / (2.0 * excludes_));
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         std::shuffle(taught_.begin(), taught_.end(), shuffle_);

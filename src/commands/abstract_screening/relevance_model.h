@@ -3,10 +3,10 @@
 // decisions so far and asked for every unread paper's relevance.
 //
 // It is a linear support vector machine with squared hinge loss, trained in
-// its dual by coordinate descent. Each class weighs as much as the other
-// however few includes there are. The dual variables of each taught paper are
-// kept between decisions, so learning one more decision starts from the last
-// solution and needs only a few passes.
+// its dual by coordinate descent. The includes as a class weigh three times as
+// much as the excludes, however few they are. The dual variables of each
+// taught paper are kept between decisions, so learning one more decision
+// starts from the last solution and needs only a few passes.
 #include <cstdint>
 #include <random>
 #include <vector>

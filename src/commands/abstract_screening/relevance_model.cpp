@@ -12,6 +12,11 @@ constexpr double kCost = 0.1;
 // balanced: a missed include costs the reviewer far more than reading one more
 // exclude, and the first includes are few.
 constexpr double kIncludeWeight = 3.0;
+// What closeness to the nearest include adds to a paper's score. The linear
+// weights lean towards what most includes share; a paper much like one
+// particular include (another study of the same drug, say) is brought forward
+// too.
+constexpr float kNearestIncludeWeight = 0.5f;
 // Passes over the taught papers per training, and the projected gradient at
 // which the solution counts as reached. A warm start usually stops after two.
 constexpr int kMaxPasses = 20;
@@ -24,9 +29,13 @@ RelevanceModel::RelevanceModel(const FeatureMatrix& features)
       weights_(features.column_count + 1, 0.0f),
       alpha_(features.row_count(), 0.0),
       label_(features.row_count(), 0),
+      nearest_include_(features.row_count(), 0.0f),
+      include_weights_(features.column_count, 0.0f),
       shuffle_(20261216) {}
 
-float RelevanceModel::score(uint32_t row) const {
+float RelevanceModel::score(uint32_t row) const { return margin(row) + kNearestIncludeWeight * nearest_include_[row]; }
+
+float RelevanceModel::margin(uint32_t row) const {
     double sum = weights_.back();
     for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
         sum += static_cast<double>(weights_[features_.column[i]]) * features_.weight[i];
@@ -59,6 +68,29 @@ void RelevanceModel::set_label(uint32_t row, int8_t label) {
         (label > 0 ? includes_ : excludes_)++;
         taught_.push_back(row);
     }
+    if (label > 0) {
+        bring_nearer(row);
+    } else if (old > 0) {
+        std::fill(nearest_include_.begin(), nearest_include_.end(), 0.0f);
+        for (uint32_t taught : taught_) {
+            if (label_[taught] > 0) bring_nearer(taught);
+        }
+    }
+}
+
+// Rows have length 1, so their dot product is their cosine similarity.
+void RelevanceModel::bring_nearer(uint32_t include_row) {
+    const uint32_t begin = features_.row_start[include_row];
+    const uint32_t end = features_.row_start[include_row + 1];
+    for (uint32_t i = begin; i < end; ++i) include_weights_[features_.column[i]] = features_.weight[i];
+    for (uint32_t row = 0; row < nearest_include_.size(); ++row) {
+        float similarity = 0;
+        for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+            similarity += include_weights_[features_.column[i]] * features_.weight[i];
+        }
+        nearest_include_[row] = std::max(nearest_include_[row], similarity);
+    }
+    for (uint32_t i = begin; i < end; ++i) include_weights_[features_.column[i]] = 0.0f;
 }
 
 void RelevanceModel::train() {
@@ -77,7 +109,7 @@ void RelevanceModel::train() {
             const uint32_t end = features_.row_start[row + 1];
             double norm = 1.0;  // the bias feature
             for (uint32_t i = begin; i < end; ++i) norm += static_cast<double>(features_.weight[i]) * features_.weight[i];
-            const double gradient = y * score(row) - 1.0 + diagonal * alpha_[row];
+            const double gradient = y * margin(row) - 1.0 + diagonal * alpha_[row];
             const double projected = alpha_[row] > 0 ? gradient : std::min(gradient, 0.0);
             largest_gradient = std::max(largest_gradient, std::abs(projected));
             if (projected == 0) continue;

@@ -44,8 +44,8 @@ TEST(RelevanceModel, TakingBackAnIncludeTakesAwayItsPull) {
         {"Stimulant trial in hyperactive children again", "", ""},  // 1: its near copy
         {"Hip fracture surgery outcomes", "", ""},                  // 2: taught exclude
         {"Hip fracture surgery outcomes review", "", ""},           // 3
-        {"Antihistamine dosing for allergic rhinitis", "", ""},     // 4: the include that stays
-        {"Antihistamine dosing for allergic rhinitis update", "", ""},  // 5: its near copy
+        {"Antihistamine dosing for allergic rhinitis in children", "", ""},  // 4: stays; shares "children" with 1
+        {"Antihistamine dosing for allergic rhinitis update", "", ""},       // 5: its near copy
     };
     FeatureMatrix features = build_text_features(papers);
     RelevanceModel model(features);

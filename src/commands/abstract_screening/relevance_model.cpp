@@ -30,6 +30,7 @@ RelevanceModel::RelevanceModel(const FeatureMatrix& features)
       alpha_(features.row_count(), 0.0),
       label_(features.row_count(), 0),
       nearest_include_(features.row_count(), 0.0f),
+      nearest_row_(features.row_count(), 0),
       include_weights_(features.column_count, 0.0f),
       shuffle_(20261216) {}
 
@@ -71,26 +72,59 @@ void RelevanceModel::set_label(uint32_t row, int8_t label) {
     if (label > 0) {
         bring_nearer(row);
     } else if (old > 0) {
-        std::fill(nearest_include_.begin(), nearest_include_.end(), 0.0f);
-        for (uint32_t taught : taught_) {
-            if (label_[taught] > 0) bring_nearer(taught);
-        }
+        forget_nearest(row);
     }
 }
 
 // Rows have length 1, so their dot product is their cosine similarity.
-void RelevanceModel::bring_nearer(uint32_t include_row) {
-    const uint32_t begin = features_.row_start[include_row];
-    const uint32_t end = features_.row_start[include_row + 1];
-    for (uint32_t i = begin; i < end; ++i) include_weights_[features_.column[i]] = features_.weight[i];
-    for (uint32_t row = 0; row < nearest_include_.size(); ++row) {
-        float similarity = 0;
-        for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
-            similarity += include_weights_[features_.column[i]] * features_.weight[i];
-        }
-        nearest_include_[row] = std::max(nearest_include_[row], similarity);
+float RelevanceModel::similarity_to_spread_include(uint32_t row) const {
+    float similarity = 0;
+    for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+        similarity += include_weights_[features_.column[i]] * features_.weight[i];
     }
-    for (uint32_t i = begin; i < end; ++i) include_weights_[features_.column[i]] = 0.0f;
+    return similarity;
+}
+
+void RelevanceModel::spread_include(uint32_t include_row, bool spread) {
+    for (uint32_t i = features_.row_start[include_row]; i < features_.row_start[include_row + 1]; ++i) {
+        include_weights_[features_.column[i]] = spread ? features_.weight[i] : 0.0f;
+    }
+}
+
+void RelevanceModel::bring_nearer(uint32_t include_row) {
+    spread_include(include_row, true);
+    for (uint32_t row = 0; row < nearest_include_.size(); ++row) {
+        float similarity = similarity_to_spread_include(row);
+        if (similarity > nearest_include_[row]) {
+            nearest_include_[row] = similarity;
+            nearest_row_[row] = include_row;
+        }
+    }
+    spread_include(include_row, false);
+}
+
+// Only the papers whose nearest include was the one taken back need a new
+// nearest, found among the includes left.
+void RelevanceModel::forget_nearest(uint32_t include_row) {
+    std::vector<uint32_t> orphans;
+    for (uint32_t row = 0; row < nearest_row_.size(); ++row) {
+        if (nearest_include_[row] > 0 && nearest_row_[row] == include_row) {
+            orphans.push_back(row);
+            nearest_include_[row] = 0;
+        }
+    }
+    for (uint32_t taught : taught_) {
+        if (label_[taught] <= 0) continue;
+        spread_include(taught, true);
+        for (uint32_t row : orphans) {
+            float similarity = similarity_to_spread_include(row);
+            if (similarity > nearest_include_[row]) {
+                nearest_include_[row] = similarity;
+                nearest_row_[row] = taught;
+            }
+        }
+        spread_include(taught, false);
+    }
 }
 
 void RelevanceModel::train() {

@@ -10,7 +10,8 @@
 //
 // A paper's score adds to the linear margin its closeness to the nearest
 // include, kept up to date as includes are taught (a pass over every paper per
-// include; taking an include back goes over them again for each include left).
+// include; taking an include back looks again only at the papers it was
+// nearest to).
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -40,12 +41,16 @@ public:
 private:
     float margin(uint32_t row) const;
     void bring_nearer(uint32_t include_row);
+    void forget_nearest(uint32_t include_row);
+    void spread_include(uint32_t include_row, bool spread);
+    float similarity_to_spread_include(uint32_t row) const;
 
     const FeatureMatrix& features_;
     std::vector<float> weights_;  // one per column, then the bias
     std::vector<double> alpha_;   // dual variable of each paper
     std::vector<int8_t> label_;
     std::vector<float> nearest_include_;  // cosine similarity of each paper to its nearest include
+    std::vector<uint32_t> nearest_row_;   // which include that is, where the similarity is above 0
     std::vector<float> include_weights_;  // one include's row spread over every column, zero between uses
     std::vector<uint32_t> taught_;  // rows with a label
     size_t includes_ = 0;

@@ -2,12 +2,11 @@
 
 #include "commands/import/readers/package_relationships.h"
 
-SheetResult read_package_first_sheet(const std::filesystem::path& path, const PackageFormat& format) {
-    std::optional<ZipPackage> package = ZipPackage::open(path);
-    if (!package) return workbook_failure(WorkbookError::cannot_open);
-    const std::string workbook_part = main_document_part(*package, format.usual_workbook_part);
-    const auto sheets = format.read_sheet_list(*package, workbook_part);
-    const auto relationships = read_relationships(*package, workbook_part);
+std::expected<FirstWorksheetPart, WorkbookFailure> find_first_worksheet(const ZipPackage& package,
+                                                                        const PackageFormat& format) {
+    const std::string workbook_part = main_document_part(package, format.usual_workbook_part);
+    const auto sheets = format.read_sheet_list(package, workbook_part);
+    const auto relationships = read_relationships(package, workbook_part);
     if (!sheets || !relationships) return workbook_failure(WorkbookError::cannot_open);
 
     // Chart sheets, dialog sheets and macro sheets hold no cells: the first
@@ -19,14 +18,22 @@ SheetResult read_package_first_sheet(const std::filesystem::path& path, const Pa
 
         SharedStrings shared_strings = std::vector<std::string>{};
         if (const Relationship* strings = find_relationship_by_kind(*relationships, "sharedStrings")) {
-            shared_strings = format.read_shared_strings(*package, strings->target);
+            shared_strings = format.read_shared_strings(package, strings->target);
         }
         if (!shared_strings) return workbook_failure(shared_strings.error(), sheet.name);
-        SheetCollector cells(std::move(*shared_strings));
-        if (auto read = format.read_sheet_cells(*package, part->target, cells); !read) {
-            return workbook_failure(read.error(), sheet.name);
-        }
-        return std::move(cells).finish(sheet.name);
+        return FirstWorksheetPart{sheet.name, part->target, std::move(*shared_strings)};
     }
     return workbook_failure(WorkbookError::no_sheets);
+}
+
+SheetResult read_package_first_sheet(const std::filesystem::path& path, const PackageFormat& format) {
+    std::optional<ZipPackage> package = ZipPackage::open(path);
+    if (!package) return workbook_failure(WorkbookError::cannot_open);
+    auto worksheet = find_first_worksheet(*package, format);
+    if (!worksheet) return std::unexpected(std::move(worksheet.error()));
+    SheetCollector cells(std::move(worksheet->shared_strings));
+    if (auto read = format.read_sheet_cells(*package, worksheet->part, cells); !read) {
+        return workbook_failure(read.error(), worksheet->name);
+    }
+    return std::move(cells).finish(worksheet->name);
 }

@@ -34,4 +34,15 @@ struct PackageFormat {
                                                            SheetCollector& cells);
 };
 
+// Where the first worksheet's cells are: its name, its part, and its
+// workbook's shared strings (already read).
+struct FirstWorksheetPart {
+    std::string name;
+    std::string part;
+    std::vector<std::string> shared_strings;
+};
+
+std::expected<FirstWorksheetPart, WorkbookFailure> find_first_worksheet(const ZipPackage& package,
+                                                                        const PackageFormat& format);
+
 SheetResult read_package_first_sheet(const std::filesystem::path& path, const PackageFormat& format);

@@ -52,8 +52,9 @@ def write_project(binary, project, count, seed=11):
                        check=True, stdout=subprocess.DEVNULL)
     db = sqlite3.connect(project + "/dataset.db")
     import_id = db.execute("SELECT id FROM imports").fetchone()[0]
+    db.execute("DELETE FROM paper_texts")
     db.execute("DELETE FROM papers")
-    rows = []
+    rows, texts = [], []
     for i in range(count):
         start = rng.randrange(len(text) - 300)
         original = {
@@ -62,10 +63,13 @@ def write_project(binary, project, count, seed=11):
             "Author Keywords": "; ".join(rng.choices(vocabulary, weights, k=6)),
             "Index Keywords": "; ".join(rng.choices(vocabulary, weights, k=10)),
         }
-        rows.append(("paper-%d" % i, import_id, i + 2, "Paper %d" % i, "Smith J.", rng.randint(1990, 2025),
-                     json.dumps(original, separators=(",", ":"))))
-    db.executemany("INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year, "
-                   "original_record_json) VALUES (?, ?, ?, ?, ?, ?, ?)", rows)
+        rows.append(("paper-%d" % i, import_id, i + 2, "Paper %d" % i, "Smith J.", rng.randint(1990, 2025)))
+        texts.append(("paper-%d" % i, original["Abstract"], original["Author Keywords"], original["Index Keywords"],
+                      json.dumps(original, separators=(",", ":"))))
+    db.executemany("INSERT INTO papers(id, import_id, source_row, title, authors_raw, publication_year) "
+                   "VALUES (?, ?, ?, ?, ?, ?)", rows)
+    db.executemany("INSERT INTO paper_texts(paper_id, abstract, author_keywords, index_keywords, original_record_json) "
+                   "VALUES (?, ?, ?, ?, ?)", texts)
     db.commit()
     db.close()
 
@@ -131,7 +135,7 @@ def network(project, runs):
 
     def work():
         database = sqlite3.connect(project + "/dataset.db")
-        papers = [keywords_of(json.loads(text)) for (text,) in database.execute("SELECT original_record_json FROM papers")]
+        papers = [keywords_of(json.loads(text)) for (text,) in database.execute("SELECT original_record_json FROM paper_texts")]
         occurrences = collections.Counter(term for terms in papers for term in terms)
         chosen = sorted((t for t, n in occurrences.items() if n >= 2), key=lambda t: (-occurrences[t], t))[:1000]
         shown = set(chosen)

@@ -327,13 +327,56 @@ test('a long import shows how far it has got', DEADLINE, async (t) => {
   const bar = page.getByRole('progressbar', { name: 'generated.csv' });
   await bar.waitFor();
   await screenshot(t, page, '20-import-progress');
+  // The bar is filled to the share its text states (read in one go, so both are of one report).
+  const shown = await page.evaluate(() => {
+    const track = document.querySelector('.progress-track');
+    const fill = document.querySelector('.progress-fill');
+    const line = document.querySelector('.progress-line');
+    if (!track || !fill || !line) return null;
+    return { filled: (fill.getBoundingClientRect().width / track.getBoundingClientRect().width) * 100, line: line.textContent };
+  });
+  if (shown) {
+    const stated = Number(/ (\d+)% /.exec(shown.line)?.[1] ?? NaN);
+    if (!Number.isNaN(stated)) assert.ok(Math.abs(shown.filled - stated) < 1, `bar ${shown.filled}% beside "${shown.line}"`);
+  }
   await page.getByRole('heading', { name: 'generated.csv' }).waitFor();
 
   assert.ok(reports.length > 0, 'the page saw progress while the project was saved');
   for (const report of reports) {
-    assert.equal(report.item, 'generated.csv');
+    // The rows are measured in bytes of the file; the work after them is named, with no total.
+    if (report.total === 0) assert.match(report.item, /…$/);
+    else assert.equal(report.item, 'generated.csv');
     assert.ok(report.done <= report.total, `${report.done} of ${report.total}`);
   }
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});
+
+test('reading a large file can be cancelled, and the files can be chosen again', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const source = join(work.projects, 'large.csv');
+  const abstract = 'Coral cover declined under repeated heat stress across the surveyed reefs. '.repeat(4);
+  const rows = ['Title,Authors,Year,Source title,DOI,Abstract'];
+  for (let index = 0; index < 400_000; index += 1) {
+    rows.push(`Large paper ${index},Author ${index % 97},${1990 + (index % 35)},Journal ${index % 211},10.5555/l${index},${abstract}`);
+  }
+  writeFileSync(source, `${rows.join('\n')}\n`);
+  const small = sample('synthesisr__scopus.csv');
+  const { page, alerts, problems } = await openStudio(work, [[source], [small]]);
+
+  await page.getByRole('button', { name: 'Add data' }).click();
+  const studio = page.getByRole('dialog', { name: 'Add research data' });
+  await studio.getByRole('button', { name: 'Choose files' }).click();
+  // While the file is read the choice waits and Cancel stops the reading (it closes the studio otherwise).
+  await studio.getByRole('button', { name: 'Inspecting files…', disabled: true }).waitFor();
+  await studio.getByRole('button', { name: 'Cancel' }).click();
+  await studio.getByRole('button', { name: 'Choose files', disabled: false }).waitFor();
+  await screenshot(t, page, '21-import-cancelled');
+  assert.equal(await page.getByRole('dialog', { name: 'Dataset recognized' }).count(), 0);
+  assert.equal(await studio.locator('.error-box').count(), 0, 'a cancelled reading is not shown as a failure');
+
+  await studio.getByRole('button', { name: 'Choose files' }).click();
+  await page.getByRole('dialog', { name: 'Dataset recognized' }).waitFor();
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

@@ -78,3 +78,24 @@ test('the Maps sheet draws a keyword map, focuses an item and saves the map', DE
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });
+
+test('a map can be drawn from only the papers a screening run included', DEADLINE, async (t) => {
+  const work = workFolder(t);
+  const { projectPath } = savedProject(work, 'Umbrella review', [sample('Umbrella-Review__scopus.csv')]);
+  const run = runCommand(work, 'apply_quality_screening', { projectPath, label: 'Since 2020', rule: { yearFrom: 2020 } });
+  const all = runCommand(work, 'science_map', { projectPath, kind: 'keywords' });
+  const included = runCommand(work, 'science_map', { projectPath, kind: 'keywords', screeningRuleId: run.ruleId });
+  assert.ok(included.documents < all.documents, 'the run leaves papers out');
+  const { page, alerts, problems } = await openStudio(work, [projectPath]);
+
+  await page.locator('.top-bar').getByRole('button', { name: 'Open project' }).click();
+  await page.locator('.banner-dataset').waitFor();
+  await sheetTab(page, 'Maps').click();
+  await page.locator('.maps-drawing svg').waitFor();
+  await page.getByLabel('Papers').selectOption(run.ruleId);
+  await page.getByRole('button', { name: 'Draw map' }).click();
+  await page.waitForFunction((count) => document.querySelectorAll('.maps-drawing circle').length === count, included.nodes.length);
+  await screenshots(t, page, 'maps-screening-run');
+  assert.deepEqual(alerts, []);
+  assert.deepEqual(problems, []);
+});

@@ -203,6 +203,10 @@ void handle_call(Server& server, SoupServerMessage* message) {
     if (!call) return respond_json(message, Json{{"error", call.error().sentence}});
     if (is_dialog_call(call->command)) return respond_json(message, Json{{"ok", next_dialog_answer(server)}});
     if (call->command == kProgressCall) return respond_json(message, Json{{"ok", server.commands.progress()}});
+    if (call->command == kCancelCall) {
+        server.commands.cancel();
+        return respond_json(message, Json{{"ok", nullptr}});
+    }
     run_command(server, message, std::move(*call));
 }
 

@@ -57,6 +57,12 @@ public:
 
 private:
     void show(const ProgressReport& report) {
+        shown_ = true;
+        if (report.total == 0) {  // a named phase
+            std::fprintf(stderr, "\r\033[K%s", report.item.c_str());
+            std::fflush(stderr);
+            return;
+        }
         const uint64_t percent = report.total == 0 ? 0 : report.done * 100 / report.total;
         constexpr uint64_t kMegabyte = 1000 * 1000;
         std::fprintf(stderr, "\r\033[K%s: %llu%% (%llu of %llu MB)", report.item.c_str(),

@@ -93,6 +93,8 @@ Json CommandQueue::progress() const {
     return out;
 }
 
+void CommandQueue::cancel() { cancel_requested_ = true; }
+
 void CommandQueue::work() {
     for (;;) {
         std::unique_lock lock(mutex_);
@@ -103,16 +105,21 @@ void CommandQueue::work() {
         lock.unlock();
         Reply reply;
         {
-            ProgressScope reporting([this](const ProgressReport& report) {
-                std::lock_guard progress_lock(progress_mutex_);
-                progress_ = report;
-            });
+            ProgressScope reporting(
+                [this](const ProgressReport& report) {
+                    std::lock_guard progress_lock(progress_mutex_);
+                    progress_ = report;
+                },
+                &cancel_requested_);
             reply = command_table().dispatch(job.call.command, job.call.args);
         }
         {
             std::lock_guard progress_lock(progress_mutex_);
             progress_.reset();
         }
+        // Cleared when a call ends rather than when one starts, so that a cancel
+        // sent while the call still waits in the queue is not lost.
+        cancel_requested_ = false;
         post_answer(job.context, std::move(job.done), std::move(reply));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the window and browser mode share: decoding one call from the page and
 // running the page's calls in order away from the thread that draws the page.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,6 +35,10 @@ bool is_dialog_call(std::string_view command);
 // The page asks how far the running call has got with this call, which is
 // answered at once rather than queued behind the work it asks about.
 inline constexpr std::string_view kProgressCall = "get_progress";
+
+// The page asks the running call to stop with this call, answered at once too;
+// only work that can stop part way (inspecting sources) listens.
+inline constexpr std::string_view kCancelCall = "cancel_running";
 
 struct DialogRequest {
     bool save = false;
@@ -72,6 +77,9 @@ public:
     // no call is running or it has reported nothing yet.
     Json progress() const;
 
+    // Asks the running call (or, while none runs, the next) to stop.
+    void cancel();
+
 private:
     struct Job {
         PageCall call;
@@ -85,6 +93,7 @@ private:
     std::condition_variable wake_;
     mutable std::mutex progress_mutex_;
     std::optional<ProgressReport> progress_;
+    std::atomic<bool> cancel_requested_ = false;
     std::deque<Job> jobs_;
     bool stopping_ = false;
     std::thread worker_;

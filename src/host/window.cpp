@@ -112,7 +112,10 @@ gboolean on_page_call(WebKitUserContentManager*, JSCValue* message, WebKitScript
     if (!call) reply->reject(call.error().sentence);
     else if (is_dialog_call(call->command)) open_dialog(shell, *call, reply);
     else if (call->command == kProgressCall) reply->resolve(shell.commands.progress());
-    else shell.commands.submit(std::move(*call), [reply](Reply answer) { reply->answer(answer); });
+    else if (call->command == kCancelCall) {
+        shell.commands.cancel();
+        reply->resolve(nullptr);
+    } else shell.commands.submit(std::move(*call), [reply](Reply answer) { reply->answer(answer); });
     return TRUE;
 }
 

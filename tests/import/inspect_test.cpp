@@ -4,6 +4,7 @@
 
 #include "commands/import/inspect.h"
 #include "commands/import/matching.h"
+#include "core/progress.h"
 #include "host/command_table.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
@@ -172,4 +173,33 @@ TEST(Inspect, RealExportsFromTwoDatabases) {
     EXPECT_EQ(wos->combined.total_records, count_lines(sample_path("wosfile__wos_plaintext.txt"), "ER"));
     EXPECT_EQ(wos->combined.source_format, "Web of Science plain text");
     EXPECT_EQ(wos->combined.mapped_fields, 7u);
+}
+
+TEST(Inspect, CancellingStopsTheReadingPartWay) {
+    TempDir dir;
+    std::string rows = "Title,Authors,Year\n";
+    for (int i = 0; i < 200; ++i) rows += "Paper " + std::to_string(i) + ",A,2020\n";
+    auto file = dir.write("many.csv", rows);
+
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled at the first report" : "left to finish");
+        std::atomic<bool> flag = false;
+        int reports = 0;
+        // The first record reports at once; a user cancelling then stops the next one.
+        ProgressScope scope(
+            [&](const ProgressReport&) {
+                ++reports;
+                if (cancel) flag = true;
+            },
+            &flag);
+        auto result = scan({file});
+        if (cancel) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().sentence, "The inspection was cancelled.");
+            EXPECT_EQ(reports, 1);
+        } else {
+            ASSERT_TRUE(result) << result.error().sentence;
+            EXPECT_EQ(result->combined.total_records, 200u);
+        }
+    }
 }

@@ -20,6 +20,7 @@
 #include "commands/schema/migrations.h"
 #include "core/digest.h"
 #include "core/file_descriptor.h"
+#include "core/progress.h"
 #include "host/command_table.h"
 #include "support/kill_point_child.h"
 #include "support/scoped_state.h"
@@ -353,4 +354,25 @@ TEST(Commit, TextsComeFromEachFormatsFieldsOrTheReviewersColumns) {
                   {"BibTeX paper", "Bib abstract", "own words", "database words"},
                   {"Listed paper", "Pointed out", "mine; yours", "-"},
               }));
+}
+
+TEST(Commit, LongPhasesAfterTheRowsAreNamed) {
+    ScopedTitleMatching standard(1);
+    TempDir dir;
+    auto source = dir.write("one.csv", "Title,Authors,Year\nA paper,A,2020\n");
+    std::vector<ProgressReport> reports;
+    ProgressScope scope([&](const ProgressReport& report) { reports.push_back(report); });
+    Reply reply = call("commit_import_many", {{"sourcePaths", {source.string()}}, {"projectPath", (dir.path() / "P.vantrel").string()}});
+    ASSERT_EQ(reply.kind, Reply::Kind::ok) << reply.message;
+
+    // The rows are measured in bytes; what follows them has no share to measure, so it is named.
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().item, "one.csv");
+    EXPECT_GT(reports.front().total, 0u);
+    std::vector<std::string> phases;
+    for (const auto& report : reports) {
+        if (report.total == 0) phases.push_back(report.item);
+    }
+    EXPECT_EQ(phases, (std::vector<std::string>{"Building indexes…", "Looking for possible duplicates…",
+                                                "Saving the project…", "Finishing the project file…"}));
 }

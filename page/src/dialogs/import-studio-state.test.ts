@@ -54,6 +54,14 @@ describe('importStudioReducer', () => {
     expect(chosenAgain).toMatchObject({ paths: ['/b.csv'], filesToMatch: [], mappings: {}, error: '', busy: true });
   });
 
+  it('lets only a reading be cancelled, once, until the work ends', () => {
+    const reading = run([{ type: 'filesChosen', paths: ['/a.csv'] }, { type: 'cancelAsked' }]);
+    expect(reading).toMatchObject({ busy: true, inspecting: true, cancelling: true });
+    expect(run([{ type: 'workEnded' }], reading)).toMatchObject({ busy: false, inspecting: false, cancelling: false });
+    const saving = run([{ type: 'workStarted' }, { type: 'cancelAsked' }]);
+    expect(saving).toMatchObject({ busy: true, inspecting: false, cancelling: false });
+  });
+
   it('shows an inspection as recognised', () => {
     expect(run([{ type: 'inspected', inspection }])).toMatchObject({
       step: 'recognised',

@@ -42,6 +42,10 @@ export interface ImportStudioState {
   error: string;
   /** a command is running: the controls that would start it again wait */
   busy: boolean;
+  /** the running command reads the chosen files, which the user can cancel */
+  inspecting: boolean;
+  /** the user asked the reading to stop and it has not stopped yet */
+  cancelling: boolean;
   /** how far the running command has got, once it has said */
   progress: ProgressReport | null;
 }
@@ -53,6 +57,8 @@ export type ImportStudioAction =
   | { type: 'mappingChanged'; mapping: ColumnMapping }
   | { type: 'nextFileToMatch' }
   | { type: 'workStarted' }
+  | { type: 'inspectionStarted' }
+  | { type: 'cancelAsked' }
   | { type: 'workEnded' }
   | { type: 'progressed'; report: ProgressReport | null }
   | { type: 'failed'; sentence: string }
@@ -74,6 +80,8 @@ export const INITIAL_IMPORT_STUDIO_STATE: ImportStudioState = {
   mappings: {},
   error: '',
   busy: false,
+  inspecting: false,
+  cancelling: false,
   progress: null,
 };
 
@@ -81,7 +89,16 @@ export function importStudioReducer(state: ImportStudioState, action: ImportStud
   switch (action.type) {
     case 'filesChosen':
       // A new choice is recognised afresh: columns pointed out for earlier files no longer apply.
-      return { ...state, paths: action.paths, filesToMatch: [], matching: 0, mappings: {}, error: '', busy: true };
+      return {
+        ...state,
+        paths: action.paths,
+        filesToMatch: [],
+        matching: 0,
+        mappings: {},
+        error: '',
+        busy: true,
+        inspecting: true,
+      };
     case 'inspected':
       return {
         ...state,
@@ -107,8 +124,12 @@ export function importStudioReducer(state: ImportStudioState, action: ImportStud
       return { ...state, error: '', matching: Math.min(state.matching + 1, state.filesToMatch.length - 1) };
     case 'workStarted':
       return { ...state, busy: true, error: '' };
+    case 'inspectionStarted':
+      return { ...state, busy: true, inspecting: true, error: '' };
+    case 'cancelAsked':
+      return state.inspecting ? { ...state, cancelling: true } : state;
     case 'workEnded':
-      return { ...state, busy: false, progress: null };
+      return { ...state, busy: false, inspecting: false, cancelling: false, progress: null };
     case 'progressed':
       return state.busy ? { ...state, progress: action.report } : state;
     case 'failed':

@@ -2,7 +2,7 @@
 // and saved as a new project. When the core cannot tell which columns hold
 // what, the user points them out once and the files are inspected again.
 
-import { useEffect, useReducer, useState } from 'preact/hooks';
+import { useEffect, useReducer, useRef, useState } from 'preact/hooks';
 import type { DroppedFiles } from '../app-state';
 import { call, callWithProgress, failureSentence, openDialog, saveDialog, type ProgressReport } from '../client';
 import { issueTotal } from '../dataset';
@@ -88,13 +88,23 @@ export function ImportStudio({ dropped, onClose, onImported }: ImportStudioProps
     if (dropped && step === 'choose' && !busy) void inspectChosen(dropped.paths);
   }, [dropped?.serial]);
 
+  // Set when the user cancels a reading, so that its failure is not shown as one.
+  const cancelAsked = useRef(false);
+
+  async function cancelInspection() {
+    cancelAsked.current = true;
+    dispatch({ type: 'cancelAsked' });
+    await call('cancel_running').catch(() => undefined);
+  }
+
   async function inspectChosen(chosen: string[]) {
+    cancelAsked.current = false;
     dispatch({ type: 'filesChosen', paths: chosen });
     try {
       const inspection = await callWithProgress<MultiImportPreview>('inspect_import_many', { paths: chosen }, showProgress);
       dispatch({ type: 'inspected', inspection });
     } catch (inspectionFailure) {
-      await offerColumnStep(chosen, inspectionFailure);
+      if (!cancelAsked.current) await offerColumnStep(chosen, inspectionFailure);
     } finally {
       dispatch({ type: 'workEnded' });
     }
@@ -117,13 +127,14 @@ export function ImportStudio({ dropped, onClose, onImported }: ImportStudioProps
       dispatch({ type: 'nextFileToMatch' });
       return;
     }
-    dispatch({ type: 'workStarted' });
+    cancelAsked.current = false;
+    dispatch({ type: 'inspectionStarted' });
     try {
       const args = { paths, mapping: state.mappings };
       const inspection = await callWithProgress<MultiImportPreview>('inspect_import_many', args, showProgress);
       dispatch({ type: 'inspected', inspection });
     } catch (reason) {
-      fail(failureSentence(reason, READ_FAILED));
+      if (!cancelAsked.current) fail(failureSentence(reason, READ_FAILED));
     } finally {
       dispatch({ type: 'workEnded' });
     }
@@ -157,7 +168,11 @@ export function ImportStudio({ dropped, onClose, onImported }: ImportStudioProps
 
   const foot = (
     <>
-      {step === 'choose' ? (
+      {state.inspecting ? (
+        <button type="button" class="text-button" disabled={state.cancelling} onClick={cancelInspection}>
+          {state.cancelling ? 'Cancelling…' : 'Cancel'}
+        </button>
+      ) : step === 'choose' ? (
         <button type="button" class="text-button" disabled={busy} onClick={onClose}>
           Cancel
         </button>

@@ -46,6 +46,8 @@ export interface MapSettings {
   resolution: number;
   thesaurusPath: string | null;
   seed: number;
+  /** only the papers this screening run included; null for every paper */
+  screeningRuleId: string | null;
 }
 
 export const DEFAULT_MAP_SETTINGS: MapSettings = {
@@ -57,4 +59,5 @@ export const DEFAULT_MAP_SETTINGS: MapSettings = {
   resolution: 1,
   thesaurusPath: null,
   seed: 1,
+  screeningRuleId: null,
 };

@@ -6,10 +6,10 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call, failureSentence, openDialog, saveDialog } from '../client';
 import { dataAddressBytes, figurePngAddress } from '../figures/png';
-import { formatCount } from '../format';
+import { formatCount, formatDateTime } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { SheetHeading } from '../sheets/sheet-heading';
-import type { ProjectCommitSummary } from '../types';
+import type { ProjectCommitSummary, SavedRule } from '../types';
 import {
   type MapView,
   type Overlay,
@@ -79,7 +79,7 @@ function requestOf(project: ProjectCommitSummary, settings: MapSettings) {
     resolution: settings.resolution,
     thesaurusPath: settings.thesaurusPath,
     seed: settings.seed,
-    screeningRuleId: null,
+    screeningRuleId: settings.screeningRuleId,
   };
 }
 
@@ -92,6 +92,18 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
   const [error, setError] = useState('');
   const [failure, setFailure] = useState('');
   const latest = useRef(0);
+  const [runs, setRuns] = useState<SavedRule[]>([]);
+
+  useEffect(() => {
+    let current = true;
+    call<SavedRule[]>('list_screening_rules', { projectPath: project.projectPath }).then(
+      (answer) => current && setRuns(answer),
+      () => current && setRuns([]),
+    );
+    return () => {
+      current = false;
+    };
+  }, [project.projectPath]);
 
   async function draw(next: MapSettings) {
     const request = ++latest.current;
@@ -131,7 +143,7 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
 
   return (
     <>
-      <MapControls settings={settings} drawing={drawing} onChange={setSettings} onDraw={() => draw(settings)} />
+      <MapControls settings={settings} runs={runs} drawing={drawing} onChange={setSettings} onDraw={() => draw(settings)} />
       {error !== '' && (
         <p class="maps-error" role="alert">
           {error}
@@ -158,12 +170,14 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
 
 interface ControlsProps {
   settings: MapSettings;
+  /** the project's screening runs, whose included papers a map can be drawn from */
+  runs: SavedRule[];
   drawing: boolean;
   onChange: (settings: MapSettings) => void;
   onDraw: () => void;
 }
 
-function MapControls({ settings, drawing, onChange, onDraw }: ControlsProps) {
+function MapControls({ settings, runs, drawing, onChange, onDraw }: ControlsProps) {
   const set = (change: Partial<MapSettings>) => onChange({ ...settings, ...change });
   const count = (text: string) => (text.trim() === '' ? null : Math.max(0, Math.floor(Number(text))));
   async function chooseThesaurus() {
@@ -197,6 +211,22 @@ function MapControls({ settings, drawing, onChange, onDraw }: ControlsProps) {
           ))}
         </select>
       </label>
+      {runs.length > 0 && (
+        <label>
+          Papers
+          <select
+            value={settings.screeningRuleId ?? ''}
+            onChange={(e) => set({ screeningRuleId: e.currentTarget.value === '' ? null : e.currentTarget.value })}
+          >
+            <option value="">All papers</option>
+            {runs.map((run) => (
+              <option key={run.ruleId} value={run.ruleId}>
+                {`Included by ${run.label} · ${formatDateTime(run.createdAt)}`}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
       {settings.kind === 'keywords' && (
         <label>
           Keywords

@@ -1,4 +1,6 @@
-// A determinate bar for long work: what is being worked on, and how far it got.
+// A bar for long work: what is being worked on and how far it got, both from
+// one figure, so the bar never shows another share than its text; a named
+// phase without a measurable share moves to and fro instead.
 
 import type { ProgressReport } from '../client';
 import { progressLine, progressPercent } from './progress-text';
@@ -13,9 +15,13 @@ export function ProgressBar({ report }: { report: ProgressReport }) {
         aria-label={report.item}
         aria-valuemin={0}
         aria-valuemax={100}
-        aria-valuenow={percent}
+        aria-valuenow={percent ?? undefined}
       >
-        <span class="progress-fill" style={{ width: `${percent}%` }} />
+        {percent === null ? (
+          <span class="progress-fill progress-phase" />
+        ) : (
+          <span class="progress-fill" style={{ width: `${percent}%` }} />
+        )}
       </div>
       <p class="progress-line">{progressLine(report)}</p>
     </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { progressLine } from './progress-text';
+import { progressLine, progressPercent } from './progress-text';
 
 describe('progressLine', () => {
   it.each([
@@ -7,8 +7,13 @@ describe('progressLine', () => {
     [{ item: 'big.csv', done: 0, total: 1_490_000_000 }, 'big.csv · 0% · 0 of 1,490 MB'],
     [{ item: 'small.bib', done: 250_000, total: 1_000_000 }, 'small.bib · 25% · 0.3 of 1.0 MB'],
     [{ item: 'done.txt', done: 12, total: 10 }, 'done.txt · 100% · 0.0 of 0.0 MB'],
-    [{ item: 'empty.csv', done: 0, total: 0 }, 'empty.csv · 0% · 0.0 of 0.0 MB'],
+    [{ item: 'Building indexes…', done: 0, total: 0 }, 'Building indexes…'],
   ])('%o', (report, line) => {
     expect(progressLine(report)).toBe(line);
+  });
+
+  it('gives a named phase no share, so its bar cannot disagree with a figure', () => {
+    expect(progressPercent({ item: 'Saving the project…', done: 0, total: 0 })).toBeNull();
+    expect(progressPercent({ item: 'a.csv', done: 62, total: 100 })).toBe(62);
   });
 });

@@ -163,8 +163,11 @@ Result<WrittenSources> write_sources(Database& database, const std::vector<std::
         written.sources.push_back(std::move(entry));
     }
     kill_point("commit-before-indexes");
+    report_phase("Building indexes…");
     TRY_VOID(make_indexes(database, indexes));
+    report_phase("Looking for possible duplicates…");
     written.possible_duplicates = TRY(refresh_possible_duplicates(database, imported_at));
+    report_phase("Saving the project…");
     TRY_VOID(with_sentence(transaction.commit(), "The project could not be saved safely."));
     written.combined_sha256 = combined.hex();
     return written;

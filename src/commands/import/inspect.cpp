@@ -193,6 +193,7 @@ Result<MultiImportPreview> scan_sources(const std::vector<std::string>& paths, c
         SourceFile file = TRY(SourceFile::open(path, mappings.for_path(path)));
         SourceFileSummary summary{file.file_name(), file.source_format(), 0, 0, 0};
         TRY_VOID(file.for_each_record([&](SourceRecord&& record) -> Status {
+            if (cancel_requested()) return fail("The inspection was cancelled.");
             progress.step(summary.file_name, bytes_before + file.bytes_streamed());
             ++summary.total_records;
             ++tally.total;

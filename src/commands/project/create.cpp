@@ -14,6 +14,7 @@
 #include "core/ids.h"
 #include "core/kill_point.h"
 #include "core/out_of_space.h"
+#include "core/progress.h"
 #include "core/text.h"
 #include "core/writer_lock.h"
 
@@ -186,6 +187,7 @@ Result<ProjectCommitSummary> create_project(const std::string& project_path_text
     {
         // A fresh connection: on the one that dropped a column (schema step 10)
         // SQLite reports the checkpoint's table as locked.
+        report_phase("Finishing the project file…");
         Database database =
             TRY(with_sentence(Database::open(temporary_path / "dataset.db"), "The project could not be finalized."));
         TRY_VOID(switch_to_write_ahead_log(database));

@@ -16,14 +16,22 @@ std::expected<FirstWorksheetPart, WorkbookFailure> find_first_worksheet(const Zi
         if (!part) return workbook_failure(WorkbookError::sheet_unreadable, sheet.name);
         if (!relationship_is(*part, "worksheet")) continue;
 
-        SharedStrings shared_strings = std::vector<std::string>{};
+        FirstWorksheetPart worksheet{sheet.name, part->target, std::nullopt};
         if (const Relationship* strings = find_relationship_by_kind(*relationships, "sharedStrings")) {
-            shared_strings = format.read_shared_strings(package, strings->target);
+            worksheet.shared_strings_part = strings->target;
         }
-        if (!shared_strings) return workbook_failure(shared_strings.error(), sheet.name);
-        return FirstWorksheetPart{sheet.name, part->target, std::move(*shared_strings)};
+        return worksheet;
     }
     return workbook_failure(WorkbookError::no_sheets);
+}
+
+std::expected<std::vector<std::string>, WorkbookFailure> read_worksheet_strings(const ZipPackage& package,
+                                                                               const PackageFormat& format,
+                                                                               const FirstWorksheetPart& worksheet) {
+    if (!worksheet.shared_strings_part) return std::vector<std::string>{};
+    SharedStrings strings = format.read_shared_strings(package, *worksheet.shared_strings_part);
+    if (!strings) return workbook_failure(strings.error(), worksheet.name);
+    return std::move(*strings);
 }
 
 SheetResult read_package_first_sheet(const std::filesystem::path& path, const PackageFormat& format) {
@@ -31,7 +39,9 @@ SheetResult read_package_first_sheet(const std::filesystem::path& path, const Pa
     if (!package) return workbook_failure(WorkbookError::cannot_open);
     auto worksheet = find_first_worksheet(*package, format);
     if (!worksheet) return std::unexpected(std::move(worksheet.error()));
-    SheetCollector cells(std::move(worksheet->shared_strings));
+    auto strings = read_worksheet_strings(*package, format, *worksheet);
+    if (!strings) return std::unexpected(std::move(strings.error()));
+    SheetCollector cells(std::move(*strings));
     if (auto read = format.read_sheet_cells(*package, worksheet->part, cells); !read) {
         return workbook_failure(read.error(), worksheet->name);
     }

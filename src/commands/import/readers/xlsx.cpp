@@ -397,6 +397,25 @@ private:
     std::deque<SourceRow> ready_;
 };
 
+// Whether the worksheet part has a <dimension> element before its cells; only
+// the start of the part is read.
+bool states_used_range(const ZipPackage& package, const std::string& part) {
+    struct Finder {
+        XML_Parser parser = nullptr;
+        bool found = false;
+        void start(const char* name, const char**) {
+            const std::string_view local = local_name(name);
+            found = found || local == "dimension";
+            if (local == "sheetData") XML_StopParser(parser, XML_FALSE);
+        }
+        void end(const char*) {}
+    };
+    XmlParser parser(false);
+    Finder finder{parser.get()};
+    route_events(parser.get(), finder);
+    return parse_xml_part(package, part, parser.get()) == PartOutcome::parsed && finder.found;
+}
+
 }  // namespace
 
 SheetResult read_xlsx_first_sheet(const std::filesystem::path& path) {
@@ -404,11 +423,12 @@ SheetResult read_xlsx_first_sheet(const std::filesystem::path& path) {
 }
 
 struct XlsxRows::State {
-    State(std::string file, FirstWorksheetPart worksheet, ZipPackage package, ZipPart part)
+    State(std::string file, std::string sheet, std::vector<std::string> shared_strings, ZipPackage package,
+          ZipPart part)
         : file(std::move(file)),
-          sheet(std::move(worksheet.name)),
+          sheet(std::move(sheet)),
           package(std::move(package)),
-          rows(std::move(worksheet.shared_strings)),
+          rows(std::move(shared_strings)),
           reader(rows, parser.get()),
           feed(std::move(part), parser.get()) {}
 
@@ -440,11 +460,14 @@ std::unique_ptr<XlsxRows> XlsxRows::open(const std::filesystem::path& path) {
     std::optional<ZipPackage> package = ZipPackage::open(path);
     if (!package) return nullptr;
     auto worksheet = find_first_worksheet(*package, kXlsx);
-    if (!worksheet) return nullptr;
+    // A sheet that does not state its range is read whole: known before its strings are read.
+    if (!worksheet || !states_used_range(*package, worksheet->part)) return nullptr;
+    auto strings = read_worksheet_strings(*package, kXlsx, *worksheet);
+    if (!strings) return nullptr;
     std::optional<ZipPart> part = package->open_part(worksheet->part);
     if (!part) return nullptr;
-    auto state = std::make_unique<State>(display_name(path), std::move(*worksheet), std::move(*package),
-                                         std::move(*part));
+    auto state = std::make_unique<State>(display_name(path), std::move(worksheet->name), std::move(*strings),
+                                         std::move(*package), std::move(*part));
     while (!state->rows.has_header() && state->read_more()) {
     }
     if (!state->rows.has_header() || state->failure) return nullptr;

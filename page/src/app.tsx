@@ -21,6 +21,7 @@ import { PapersSheet } from './sheets/papers';
 import { PendingSheet } from './sheets/pending-sheet';
 import { PrismaSheet } from './sheets/prisma';
 import { SummarySheet } from './sheets/summary';
+import { ScreeningSheet } from './sheets/title-abstract';
 import type { ImportPreview, OpenProjectResult, ProjectCommitSummary, RecentProject, View } from './types';
 
 const OPEN_FAILED = 'The project could not be opened. Please choose another .vantrel project.';
@@ -195,6 +196,8 @@ function SheetOf({ view, dataset, project, onShowSheet, onImport, onReopenProjec
       return <ExportSheet project={project} />;
     case 'maps':
       return <MapsSheet project={project} />;
+    case 'screening':
+      return <ScreeningSheet dataset={dataset} project={project} />;
     default:
       return <PendingSheet view={view} />;
   }

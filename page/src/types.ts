@@ -1,6 +1,6 @@
 // The shapes the core answers with, as the page reads them.
 
-export type View = 'overview' | 'dataset' | 'journals' | 'prisma' | 'summary' | 'export' | 'maps';
+export type View = 'overview' | 'dataset' | 'journals' | 'prisma' | 'summary' | 'export' | 'maps' | 'screening';
 
 export interface ImportIssue {
   kind: string;

@@ -48,6 +48,7 @@ const CommandTable& command_table() {
         add_screening_commands(t);
         add_summary_commands(t);
         add_map_commands(t);
+        add_abstract_screening_commands(t);
         return t;
     }();
     return table;

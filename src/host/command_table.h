@@ -31,3 +31,4 @@ void add_project_commands(CommandTable& table);
 void add_screening_commands(CommandTable& table);
 void add_summary_commands(CommandTable& table);
 void add_map_commands(CommandTable& table);
+void add_abstract_screening_commands(CommandTable& table);

@@ -54,8 +54,10 @@ void add_project_commands(CommandTable& table) {
             auto include_rankings = a.boolean("includeRankings");
             auto include_original = a.boolean("includeOriginal");
             auto screening_rule_id = a.optional_text("screeningRuleId");
+            auto include_title_abstract = a.optional_boolean("includeTitleAbstract").value_or(false);
             return a.run([&] {
-                return export_dataset(project_path, destination_path, include_rankings, include_original, screening_rule_id);
+                return export_dataset(project_path, destination_path, include_rankings, include_original, screening_rule_id,
+                                      include_title_abstract);
             });
         });
     }

@@ -154,7 +154,7 @@ TEST(Exports, AFailurePartWayLeavesNeitherFile) {
         auto project = small_project(case_dir);
         run_sql(project, c.damage);
         auto destination = case_dir.path() / "out.csv";
-        auto dataset = export_dataset_csv(project.string(), destination.string(), false, true, "run-1");
+        auto dataset = export_dataset_csv(project.string(), destination.string(), false, true, "run-1", false);
         ASSERT_FALSE(dataset) << c.damage;
         EXPECT_EQ(dataset.error().sentence, c.message) << c.damage;
         if (!c.dataset_only) {
@@ -179,7 +179,7 @@ TEST(Exports, AWriteFailureLeavesNeitherFile) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{40000, 40000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        auto result = export_dataset_csv(project.string(), destination.string(), false, false, std::nullopt);
+        auto result = export_dataset_csv(project.string(), destination.string(), false, false, std::nullopt, false);
         _exit(!result && result.error().sentence == "A project record could not be exported." ? 0 : 1);
     }
     int status = 0;

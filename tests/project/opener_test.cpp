@@ -180,7 +180,7 @@ TEST(ProjectOpener, ReadingAnEarlierProjectUpgradesItWhereItCan) {
         ASSERT_TRUE(database.execute(
             "ALTER TABLE papers ADD COLUMN original_record_json TEXT NOT NULL DEFAULT '{}';"
             "UPDATE papers SET original_record_json = (SELECT original_record_json FROM paper_texts WHERE paper_id = papers.id);"
-            "DROP TABLE paper_texts; DELETE FROM schema_migrations WHERE version = 10;"));
+            "DROP TABLE paper_texts; DELETE FROM schema_migrations WHERE version >= 10;"));
     }
     Reply opened = call("open_project", {{"projectPath", project.string()}});
     ASSERT_EQ(opened.kind, Reply::Kind::ok) << opened.message;

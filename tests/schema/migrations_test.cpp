@@ -145,7 +145,8 @@ TEST(Migrations, EmptyDatabaseReachesTheLatestSchemaInOneCallWithOneTimestamp) {
               "paper_id,rule_id,decision,reason,qualifying_list,qualifying_grade,match_method,decided_at");
     EXPECT_EQ(columns(database, "prisma_report"), "id,report_json,updated_at");
     EXPECT_EQ(texts(database, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY name"),
-              (std::vector<std::string>{"idx_import_duplicates_import", "idx_papers_document_type", "idx_papers_doi",
+              (std::vector<std::string>{"idx_abstract_decisions_event", "idx_abstract_events_paper",
+                                        "idx_import_duplicates_import", "idx_papers_document_type", "idx_papers_doi",
                                         "idx_papers_issn", "idx_papers_language", "idx_papers_source_title",
                                         "idx_papers_source_title_issn", "idx_papers_year", "idx_screening_decision",
                                         "idx_screening_rule"}));

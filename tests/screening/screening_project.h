@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/database_rows.h"
+#include "support/temp_dir.h"
 #include "commands/schema/migrations.h"
 #include "core/sqlite.h"
 #include "support/temp_dir.h"

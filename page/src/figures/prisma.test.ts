@@ -224,3 +224,39 @@ describe('the PRISMA figure', () => {
     });
   });
 });
+
+describe('the title and abstract stage in the PRISMA figure', () => {
+  const titleAbstract = {
+    screened: 700,
+    included: 90,
+    excluded: 600,
+    maybe: 10,
+    exclusionReasons: [
+      { reason: 'Wrong population', count: 300 },
+      { reason: '', count: 200 },
+      { reason: 'Not empirical', count: 100 },
+    ],
+  };
+
+  it('counts the papers screened and shows both kinds of exclusion with the top reasons', () => {
+    const figure = prismaFigure(inputs({}, { titleAbstract }));
+    expect(boxOf(figure, 'screened').lines).toEqual(['Records screened', 'n = 700']);
+    expect(boxOf(figure, 'excluded').lines).toEqual([
+      'Records excluded',
+      'Journal quality (n = 412)',
+      'Title and abstract (n = 600)',
+      'Wrong population 300, Not empirical 100',
+    ]);
+    expect(boxOf(figure, 'sought').lines).toEqual(['Reports sought for retrieval', 'n = 100', 'includes 10 marked Maybe']);
+  });
+
+  it('keeps a figure the reviewer typed, and the project counts before any decision', () => {
+    expect(boxOf(prismaFigure(inputs({ sought: '80' }, { titleAbstract })), 'sought').lines).toEqual([
+      'Reports sought for retrieval',
+      'n = 80',
+    ]);
+    const untouched = prismaFigure(inputs({}, { titleAbstract: { ...titleAbstract, screened: 0 } }));
+    expect(boxOf(untouched, 'screened').lines).toEqual(['Records screened', 'n = 1,180']);
+    expect(boxOf(untouched, 'excluded').lines).toEqual(['Records excluded', 'Journal quality (n = 412)']);
+  });
+});

@@ -56,6 +56,23 @@ export interface PrismaInputs {
   runJudgedEligibility: boolean;
   report: Record<ReportKey, string>;
   withArm: boolean;
+  /** the title and abstract stage's figures, once a paper has a decision there */
+  titleAbstract?: TitleAbstractFigures | null;
+}
+
+export interface TitleAbstractFigures {
+  screened: number;
+  included: number;
+  excluded: number;
+  maybe: number;
+  /** most frequent first */
+  exclusionReasons: { reason: string; count: number }[];
+}
+
+// The exclusions' most frequent reasons on one line.
+function topReasons(figures: TitleAbstractFigures): string {
+  const named = figures.exclusionReasons.filter((entry) => entry.reason !== '').slice(0, 2);
+  return named.map((entry) => `${entry.reason} ${count(entry.count)}`).join(', ');
 }
 
 export interface PrismaBox {
@@ -228,12 +245,34 @@ function identificationLines(inputs: PrismaInputs, typedRegisters: Figure): stri
   ];
 }
 
+function excludedLines(excludedBy: string, autoExcluded: number, screening: TitleAbstractFigures | null): string[] {
+  const lines = [`${excludedBy} (n = ${count(autoExcluded)})`];
+  if (!screening) return lines;
+  lines.push(`Title and abstract (n = ${count(screening.excluded)})`);
+  const reasons = topReasons(screening);
+  if (reasons !== '') lines.push(reasons);
+  return lines;
+}
+
+// Reports sought start from the title and abstract includes (and the Maybes,
+// said so) until the reviewer types a figure of their own.
+function soughtContent(typedFigure: Figure, screening: TitleAbstractFigures | null): BoxContent {
+  if (typedFigure.kind !== 'missing' || !screening) {
+    return content('sought', 'left', 'Reports sought for retrieval', [`n = ${showFigure(typedFigure)}`], true);
+  }
+  const lines = [`n = ${count(screening.included + screening.maybe)}`];
+  if (screening.maybe > 0) lines.push(`includes ${count(screening.maybe)} marked Maybe`);
+  return content('sought', 'left', 'Reports sought for retrieval', lines, false);
+}
+
 export function prismaFigure(inputs: PrismaInputs): PrismaFigure {
   const { report } = inputs;
   const typed = (key: ReportKey) => readFigure(report[key]);
   const shown = (key: ReportKey) => showFigure(typed(key));
   const excludedBy = inputs.runJudgedEligibility ? 'Eligibility and journal quality' : 'Journal quality';
   const otherSources = sourceLines(inputs.sources, 'other');
+  const screening = inputs.titleAbstract && inputs.titleAbstract.screened > 0 ? inputs.titleAbstract : null;
+  const screenedSheet: View = screening ? 'screening' : 'journals';
   const withArm = inputs.withArm || otherSources.length > 0;
 
   const rows: BoxContent[][] = [
@@ -249,11 +288,11 @@ export function prismaFigure(inputs: PrismaInputs): PrismaFigure {
       ),
     ],
     [
-      content('screened', 'left', 'Records screened', [`n = ${count(inputs.recordCount)}`], false, 'journals'),
-      content('excluded', 'right', 'Records excluded', [`${excludedBy} (n = ${count(inputs.autoExcluded)})`], false, 'journals'),
+      content('screened', 'left', 'Records screened', [`n = ${count(screening ? screening.screened : inputs.recordCount)}`], false, screenedSheet),
+      content('excluded', 'right', 'Records excluded', excludedLines(excludedBy, inputs.autoExcluded, screening), false, screenedSheet),
     ],
     [
-      content('sought', 'left', 'Reports sought for retrieval', [`n = ${shown('sought')}`], true),
+      soughtContent(typed('sought'), screening),
       content('not-retrieved', 'right', 'Reports not retrieved', [`n = ${shown('notRetrieved')}`], true),
     ],
     [

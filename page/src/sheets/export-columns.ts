@@ -5,6 +5,7 @@ import { CORE_FIELDS } from '../format';
 
 const RANKING_COLUMNS = 9;
 const SCREENING_COLUMNS = 4;
+const TITLE_ABSTRACT_COLUMNS = 3;
 
 export type ExportFormat = 'csv' | 'xlsx' | 'ris' | 'bibtex';
 
@@ -36,21 +37,37 @@ export interface ExportChoices {
   includeOriginal: boolean;
   /** The chosen screening run, or empty when no screening columns are wanted. */
   ruleId: string;
+  /** The title and abstract decision, its exclusion reason and note. */
+  includeTitleAbstract: boolean;
 }
 
 /** The columns of the file apart from the source columns, whose number depends on the files. */
 export function exportColumnCount(choices: ExportChoices): number {
-  return CORE_FIELDS + (choices.includeRankings ? RANKING_COLUMNS : 0) + (choices.ruleId !== '' ? SCREENING_COLUMNS : 0);
+  return (
+    CORE_FIELDS +
+    (choices.includeRankings ? RANKING_COLUMNS : 0) +
+    (choices.ruleId !== '' ? SCREENING_COLUMNS : 0) +
+    (choices.includeTitleAbstract ? TITLE_ABSTRACT_COLUMNS : 0)
+  );
+}
+
+// "a", "a and b", "a, b and c".
+function listed(items: string[]): string {
+  return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 }
 
 const LINE_END = ' · CSV, XLSX, RIS or BibTeX · your research data never leaves this device.';
 
 export function columnCountLine(choices: ExportChoices, format: ExportFormat = 'csv'): string {
   if (!formatInfo(format).tabular) {
-    const notes = [choices.includeRankings && 'journal intelligence', choices.ruleId !== '' && 'screening decisions'].filter(
+    const notes = [
+      choices.includeRankings && 'journal intelligence',
+      choices.ruleId !== '' && 'screening decisions',
+      choices.includeTitleAbstract && 'title/abstract decisions',
+    ].filter(
       (note): note is string => typeof note === 'string',
     );
-    const carried = notes.length > 0 ? ` + ${notes.join(' and ')} in notes` : '';
+    const carried = notes.length > 0 ? ` + ${listed(notes)} in notes` : '';
     return `Citation fields with abstracts and keywords${carried}${LINE_END}`;
   }
   return `${exportColumnCount(choices)} columns` + (choices.includeOriginal ? ' + source columns' : '') + LINE_END;

@@ -21,6 +21,8 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
   const [includeOriginal, setIncludeOriginal] = useState(false);
   const [ruleId, setRuleId] = useState('');
   const [runs, setRuns] = useState<SavedRule[]>([]);
+  const [includeTitleAbstract, setIncludeTitleAbstract] = useState(false);
+  const [titleAbstractDecided, setTitleAbstractDecided] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [message, setMessage] = useState<Message>(null);
 
@@ -30,6 +32,10 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
     call<SavedRule[]>('list_screening_rules', { projectPath: project.projectPath }).then(
       (answer) => current && setRuns(answer),
       () => current && setRuns([]),
+    );
+    call<{ screened: number }>('screening_progress', { projectPath: project.projectPath }).then(
+      (progress) => current && setTitleAbstractDecided(progress.screened > 0),
+      () => current && setTitleAbstractDecided(false),
     );
     return () => {
       current = false;
@@ -54,6 +60,7 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
         includeRankings,
         includeOriginal: includeOriginal && chosen.tabular,
         screeningRuleId: ruleId === '' ? null : ruleId,
+        includeTitleAbstract: includeTitleAbstract && titleAbstractDecided,
       });
       setMessage({ kind: 'success', text: `${formatCount(summary.recordCount)} records exported successfully.` });
     } catch (reason) {
@@ -131,6 +138,17 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
               </select>
             </label>
           )}
+          <ExportOption
+            name="Title and abstract decisions"
+            explanation={
+              titleAbstractDecided
+                ? 'Included, excluded or maybe, the exclusion reason and the note, from the Screening sheet'
+                : 'Decide papers on the Screening sheet first to enable this'
+            }
+            checked={includeTitleAbstract && titleAbstractDecided}
+            disabled={!titleAbstractDecided}
+            onChange={setIncludeTitleAbstract}
+          />
         </div>
         <button
           type="button"
@@ -149,7 +167,10 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
           </p>
         )}
         {message?.kind === 'failure' && <ErrorBox sentence={message.text} />}
-        <p class="export-columns">{columnCountLine({ includeRankings, includeOriginal, ruleId }, format)}</p>
+        <p class="export-columns">{columnCountLine(
+            { includeRankings, includeOriginal, ruleId, includeTitleAbstract: includeTitleAbstract && titleAbstractDecided },
+            format,
+          )}</p>
       </section>
     </>
   );

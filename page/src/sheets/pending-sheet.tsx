@@ -10,6 +10,7 @@ const HEADINGS: Record<Exclude<View, 'overview'>, { eyebrow: string; title: stri
   summary: { eyebrow: 'FOR YOUR METHODS SECTION', title: 'Summary' },
   export: { eyebrow: 'OUTPUT', title: 'Export dataset' },
   maps: { eyebrow: 'STRUCTURE OF THE FIELD', title: 'Maps' },
+  screening: { eyebrow: 'STEP 3 · TITLE AND ABSTRACT', title: 'Screening' },
 };
 
 export function PendingSheet({ view }: { view: Exclude<View, 'overview'> }) {

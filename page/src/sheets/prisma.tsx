@@ -5,7 +5,7 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call, failureSentence } from '../client';
 import { PrismaDiagram } from '../figures/prisma-diagram';
-import { prismaFigure, typedFigureProblem, type SourceKind } from '../figures/prisma';
+import { prismaFigure, typedFigureProblem, type SourceKind, type TitleAbstractFigures } from '../figures/prisma';
 import { saveFigureAsPng } from '../figures/save-png';
 import { formatCount, formatDateTime } from '../format';
 import { EmptySheetCard } from '../shell/card-parts';
@@ -53,6 +53,15 @@ function NoProject() {
       </EmptySheetCard>
     </>
   );
+}
+
+/** The title and abstract stage's figures; null until read, or when they cannot be. */
+function useTitleAbstractFigures(projectPath: string): TitleAbstractFigures | null {
+  const [figures, setFigures] = useState<TitleAbstractFigures | null>(null);
+  useEffect(() => {
+    call<TitleAbstractFigures>('screening_progress', { projectPath }).then(setFigures, () => setFigures(null));
+  }, [projectPath]);
+  return figures;
 }
 
 /** Sends the newest report text to the core, one save at a time, so that the last text typed is the one kept. */
@@ -140,6 +149,7 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
   }
 
   const selected = runs.find((run) => run.ruleId === selectedId) ?? null;
+  const titleAbstract = useTitleAbstractFigures(projectPath);
   const figure = useMemo(
     () =>
       prismaFigure({
@@ -151,8 +161,9 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
         runJudgedEligibility: selected ? ruleHasEligibility(selected.ruleJson) : false,
         report: report ?? emptyReport(),
         withArm,
+        titleAbstract,
       }),
-    [project, selected, report, withArm, imports],
+    [project, selected, report, withArm, imports, titleAbstract],
   );
 
   async function saveFigure() {

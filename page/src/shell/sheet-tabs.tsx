@@ -7,6 +7,7 @@ const TABS: { view: View; label: string }[] = [
   { view: 'overview', label: 'Overview' },
   { view: 'dataset', label: 'Papers' },
   { view: 'journals', label: 'Journals' },
+  { view: 'screening', label: 'Screening' },
   { view: 'prisma', label: 'PRISMA' },
   { view: 'summary', label: 'Summary' },
   { view: 'maps', label: 'Maps' },

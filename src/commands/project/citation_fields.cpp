@@ -149,6 +149,11 @@ std::vector<std::string> citation_notes(const DatasetRows& rows, const DatasetRo
         add_note(notes, "Qualifying grade", row.screening[2]);
         add_note(notes, "Screening reason", row.screening[3]);
     }
+    if (rows.choices().title_abstract) {
+        add_note(notes, "Title/abstract decision", row.title_abstract[0]);
+        add_note(notes, "Exclusion reason", row.title_abstract[1]);
+        add_note(notes, "Note", row.title_abstract[2]);
+    }
     return notes;
 }
 

@@ -29,8 +29,9 @@ std::string_view bare_doi(std::string_view doi);
 /// The keywords of a "a; b; c" text, trimmed, without empty ones.
 std::vector<std::string_view> split_keywords(std::string_view keywords);
 
-/// The lines of a reference manager's note: the journal's rankings and the
-/// screening decision, each when the export carries it and it has a value.
+/// The lines of a reference manager's note: the journal's rankings, the
+/// screening decision and the title and abstract decision with its reason and
+/// note, each when the export carries it and it has a value.
 std::vector<std::string> citation_notes(const DatasetRows& rows, const DatasetRow& row);
 
 /// The keyword that marks the screening decision ("Vantrel: included"), or nothing.

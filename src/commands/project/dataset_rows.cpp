@@ -17,11 +17,15 @@ constexpr std::string_view kDatasetRows = R"sql(SELECT p.title, COALESCE(p.autho
                         COALESCE(p.source_title, ''), p.citation_count,
                         COALESCE(p.doi, ''), COALESCE(p.issn, ''),
                         COALESCE(t.original_record_json, '{}'),
-                        ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason
+                        ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason,
+                        CASE ad.decision WHEN 'include' THEN 'included' WHEN 'exclude' THEN 'excluded'
+                            ELSE ad.decision END, ar.label, ad.note
                  FROM papers p
                  LEFT JOIN paper_texts t ON t.paper_id = p.id
                  LEFT JOIN paper_screening ps
                      ON ps.paper_id = p.id AND ps.rule_id = ?1
+                 LEFT JOIN abstract_decisions ad ON ad.paper_id = p.id
+                 LEFT JOIN abstract_exclusion_reasons ar ON ar.id = ad.reason_id
                  ORDER BY p.rowid)sql";
 
 // The dataset rows with the document type and language that citation formats also carry.
@@ -30,11 +34,15 @@ constexpr std::string_view kCitationRows = R"sql(SELECT p.title, COALESCE(p.auth
                         COALESCE(p.doi, ''), COALESCE(p.issn, ''),
                         COALESCE(t.original_record_json, '{}'),
                         ps.decision, ps.qualifying_list, ps.qualifying_grade, ps.reason,
+                        CASE ad.decision WHEN 'include' THEN 'included' WHEN 'exclude' THEN 'excluded'
+                            ELSE ad.decision END, ar.label, ad.note,
                         COALESCE(p.document_type, ''), COALESCE(p.language, '')
                  FROM papers p
                  LEFT JOIN paper_texts t ON t.paper_id = p.id
                  LEFT JOIN paper_screening ps
                      ON ps.paper_id = p.id AND ps.rule_id = ?1
+                 LEFT JOIN abstract_decisions ad ON ad.paper_id = p.id
+                 LEFT JOIN abstract_exclusion_reasons ar ON ar.id = ad.reason_id
                  ORDER BY p.rowid)sql";
 
 constexpr std::array<std::string_view, 7> kCoreHeaders = {"Title", "Authors", "Year", "Source title",
@@ -44,9 +52,10 @@ constexpr std::array<std::string_view, kRankingCount> kRankingHeaders = {
     "SNIP",      "SJR",                "Publisher", "Ranking matched by"};
 constexpr std::array<std::string_view, 4> kScreeningHeaders = {"Screening decision", "Qualifying list",
                                                                "Qualifying grade", "Screening reason"};
+constexpr std::array<std::string_view, 3> kTitleAbstractHeaders = {"Title/abstract decision", "Exclusion reason", "Note"};
 
 // Column positions in the row statements.
-enum Column { kTitle, kAuthors, kYear, kJournal, kCitations, kDoi, kIssn, kOriginal, kDecision, kDocumentType = 12, kLanguage };
+enum Column { kTitle, kAuthors, kYear, kJournal, kCitations, kDoi, kIssn, kOriginal, kDecision, kTitleAbstractDecision = 12, kDocumentType = 15, kLanguage };
 
 // The fields of a record's original row, read as a JSON object whose values are all text.
 class OriginalRecordReader {
@@ -167,6 +176,14 @@ struct DatasetRows::State {
                     TRY(with_sentence(s.column_optional_text_view(kDecision + i), damaged[static_cast<size_t>(i)]));
             }
         }
+        if (choices.title_abstract) {
+            const std::array<const char*, 3> damaged = {"A title/abstract decision is damaged.",
+                                                        "An exclusion reason is damaged.", "A decision note is damaged."};
+            for (int i = 0; i < 3; ++i) {
+                row.title_abstract[static_cast<size_t>(i)] = TRY(with_sentence(
+                    s.column_optional_text_view(kTitleAbstractDecision + i), damaged[static_cast<size_t>(i)]));
+            }
+        }
         if (choices.original || choices.source_fields) {
             const auto text = TRY(with_sentence(s.column_text_view(kOriginal), "A source record is damaged."));
             const SourceFields* fields = reader.read(text);
@@ -206,6 +223,9 @@ std::vector<std::string> DatasetRows::headers() const {
     std::vector<std::string> headers(kCoreHeaders.begin(), kCoreHeaders.end());
     if (state_->choices.rankings) headers.insert(headers.end(), kRankingHeaders.begin(), kRankingHeaders.end());
     if (screening()) headers.insert(headers.end(), kScreeningHeaders.begin(), kScreeningHeaders.end());
+    if (state_->choices.title_abstract) {
+        headers.insert(headers.end(), kTitleAbstractHeaders.begin(), kTitleAbstractHeaders.end());
+    }
     for (const auto& key : state_->original_keys) headers.push_back("Source: " + key);
     return headers;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The project's papers as every dataset export reads them: the core fields,
-// and on request the journal rankings, the decisions of one screening run and
-// the fields of the record's original source row. One reader serves the CSV,
+// and on request the journal rankings, the decisions of one screening run, the
+// title and abstract decisions and the fields of the record's original source row. One reader serves the CSV,
 // XLSX, RIS and BibTeX exports, so that they carry the same values.
 #include <algorithm>
 #include <array>
@@ -23,6 +23,7 @@ struct DatasetChoices {
     bool original = false;         // one value per original key, in key order
     std::string screening_rule_id;  // empty: no screening values
     bool source_fields = false;    // every field of the original row, for citation formats
+    bool title_abstract = false;   // the title and abstract decision, its exclusion reason and note
 };
 
 inline constexpr size_t kRankingCount = 9;
@@ -41,6 +42,7 @@ struct DatasetRow {
     std::string_view doi, issn;
     const RankingFields* rankings = nullptr;                 // with rankings
     std::array<std::string_view, 4> screening;              // decision, list, grade, reason
+    std::array<std::string_view, 3> title_abstract;         // decision, exclusion reason, note
     std::span<const std::string_view> original;             // with original: one per original key
     const SourceFields* source = nullptr;                   // with source fields; null for an unreadable row
     std::string_view document_type, language;               // with source fields
@@ -102,6 +104,9 @@ void for_each_cell(const DatasetRows& rows, const DatasetRow& row, Visitor&& vis
     }
     if (rows.screening()) {
         for (std::string_view value : row.screening) visit.text(value);
+    }
+    if (rows.choices().title_abstract) {
+        for (std::string_view value : row.title_abstract) visit.text(value);
     }
     for (std::string_view value : row.original) visit.text(value);
 }

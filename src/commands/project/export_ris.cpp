@@ -69,9 +69,9 @@ void append_ris_record(const DatasetRows& rows, const DatasetRow& row, std::stri
 
 Result<ExportSummary> export_dataset_ris(const std::string& project_path, const std::string& destination_path,
                                          bool include_rankings, [[maybe_unused]] bool include_original,
-                                         const std::optional<std::string>& screening_rule_id) {
+                                         const std::optional<std::string>& screening_rule_id, bool include_title_abstract) {
     Database database = TRY(open_project_for_export(project_path, destination_path));
-    DatasetChoices choices{include_rankings, false, screening_rule_id.value_or(""), true};
+    DatasetChoices choices{include_rankings, false, screening_rule_id.value_or(""), true, include_title_abstract};
     DatasetRows rows = TRY(DatasetRows::start(database, std::move(choices)));
     return write_text_export(destination_path, "ris", "", [&] { return rows.next(); },
                              [&](const DatasetRow& row, std::string& out) -> Status {

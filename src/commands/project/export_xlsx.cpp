@@ -119,9 +119,9 @@ Status write_header(lxw_workbook* workbook, lxw_worksheet* sheet, const std::vec
 
 Result<ExportSummary> export_dataset_xlsx(const std::string& project_path, const std::string& destination_path,
                                           bool include_rankings, bool include_original,
-                                          const std::optional<std::string>& screening_rule_id) {
+                                          const std::optional<std::string>& screening_rule_id, bool include_title_abstract) {
     Database database = TRY(open_project_for_export(project_path, destination_path));
-    DatasetChoices choices{include_rankings, include_original, screening_rule_id.value_or(""), false};
+    DatasetChoices choices{include_rankings, include_original, screening_rule_id.value_or(""), false, include_title_abstract};
     DatasetRows rows = TRY(DatasetRows::start(database, std::move(choices)));
     const std::vector<std::string> headers = rows.headers();
     if (headers.size() > LXW_COL_MAX) return fail("The dataset has more columns than a spreadsheet holds (16,384).");

@@ -73,10 +73,10 @@ Status finish_export_file(AtomicFile& file) {
 
 Result<ExportSummary> export_dataset_csv(const std::string& project_path, const std::string& destination_path,
                                          bool include_rankings, bool include_original,
-                                         const std::optional<std::string>& screening_rule_id) {
+                                         const std::optional<std::string>& screening_rule_id, bool include_title_abstract) {
     Database database = TRY(open_project_for_export(project_path, destination_path));
     // Any id that is not empty adds the screening columns; an id of no run leaves them empty.
-    DatasetChoices choices{include_rankings, include_original, screening_rule_id.value_or(""), false};
+    DatasetChoices choices{include_rankings, include_original, screening_rule_id.value_or(""), false, include_title_abstract};
     DatasetRows rows = TRY(DatasetRows::start(database, std::move(choices)));
     return write_text_export(destination_path, "csv", header_line(rows.headers()), [&] { return rows.next(); },
                              [&](const DatasetRow& row, std::string& out) -> Status {

@@ -122,6 +122,47 @@ ALTER TABLE import_duplicates ADD COLUMN record_json TEXT;)sql",
     index_keywords TEXT,
     original_record_json TEXT NOT NULL
 );)sql",
+    // Step 11: the title and abstract screening stage. Decisions name papers
+    // without a foreign key: a paper that leaves as a confirmed duplicate keeps
+    // its decisions, which count again if it is restored.
+    R"sql(CREATE TABLE IF NOT EXISTS abstract_screening_stage (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    scope_rule_id TEXT,
+    include_terms_json TEXT NOT NULL DEFAULT '[]',
+    exclude_terms_json TEXT NOT NULL DEFAULT '[]',
+    proposed_paper_id TEXT,
+    proposed_order TEXT
+);
+INSERT OR IGNORE INTO abstract_screening_stage (id) VALUES (1);
+CREATE TABLE IF NOT EXISTS abstract_exclusion_reasons (
+    id INTEGER PRIMARY KEY,
+    label TEXT NOT NULL UNIQUE,
+    position INTEGER NOT NULL
+);
+INSERT OR IGNORE INTO abstract_exclusion_reasons (id, label, position) VALUES
+    (1, 'Wrong population', 1), (2, 'Wrong intervention or exposure', 2), (3, 'Wrong study design', 3),
+    (4, 'Wrong outcome', 4), (5, 'Not empirical', 5), (6, 'Wrong publication type', 6), (7, 'Wrong language', 7);
+CREATE TABLE IF NOT EXISTS abstract_decision_events (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    paper_id TEXT NOT NULL,
+    decision TEXT CHECK (decision IN ('include', 'exclude', 'maybe')),
+    reason_id INTEGER REFERENCES abstract_exclusion_reasons(id),
+    note TEXT,
+    decided_at TEXT NOT NULL,
+    reading_position INTEGER,
+    proposed_by_model INTEGER NOT NULL DEFAULT 0,
+    undo_of INTEGER REFERENCES abstract_decision_events(id),
+    undone INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS idx_abstract_events_paper ON abstract_decision_events(paper_id, id);
+CREATE TABLE IF NOT EXISTS abstract_decisions (
+    paper_id TEXT PRIMARY KEY,
+    decision TEXT NOT NULL CHECK (decision IN ('include', 'exclude', 'maybe')),
+    reason_id INTEGER REFERENCES abstract_exclusion_reasons(id),
+    note TEXT,
+    event_id INTEGER NOT NULL REFERENCES abstract_decision_events(id)
+);
+CREATE INDEX IF NOT EXISTS idx_abstract_decisions_event ON abstract_decisions(event_id);)sql",
 };
 constexpr int64_t kTextsStep = 10;
 // Indexes that only make reading faster (the journal overview groups papers by

@@ -7,7 +7,7 @@
 #include "core/result.h"
 #include "core/sqlite.h"
 
-inline constexpr int64_t kLatestSchemaVersion = 10;
+inline constexpr int64_t kLatestSchemaVersion = 11;
 
 // The largest version recorded in schema_migrations (created when missing), 0 when none is.
 Result<int64_t> current_version(Database& database);

@@ -1,0 +1,88 @@
+#include "commands/abstract_screening/relevance_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The cost of a margin error, before the class balancing; smaller trusts the
+// few first decisions less.
+constexpr double kCost = 0.1;
+// Passes over the taught papers per training, and the projected gradient at
+// which the solution counts as reached. A warm start usually stops after two.
+constexpr int kMaxPasses = 20;
+constexpr double kTolerance = 0.1;
+
+}  // namespace
+
+RelevanceModel::RelevanceModel(const FeatureMatrix& features)
+    : features_(features),
+      weights_(features.column_count + 1, 0.0f),
+      alpha_(features.row_count(), 0.0),
+      label_(features.row_count(), 0),
+      shuffle_(20261216) {}
+
+float RelevanceModel::score(uint32_t row) const {
+    double sum = weights_.back();
+    for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+        sum += static_cast<double>(weights_[features_.column[i]]) * features_.weight[i];
+    }
+    return static_cast<float>(sum);
+}
+
+std::vector<float> RelevanceModel::score_all() const {
+    std::vector<float> scores(features_.row_count());
+    for (uint32_t row = 0; row < scores.size(); ++row) scores[row] = score(row);
+    return scores;
+}
+
+void RelevanceModel::set_label(uint32_t row, int8_t label) {
+    int8_t old = label_[row];
+    if (old == label) return;
+    if (old != 0) {
+        // The paper's share of the weights goes with its old answer.
+        float change = static_cast<float>(-alpha_[row] * old);
+        for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+            weights_[features_.column[i]] += change * features_.weight[i];
+        }
+        weights_.back() += change;
+        alpha_[row] = 0;
+        (old > 0 ? includes_ : excludes_)--;
+        std::erase(taught_, row);
+    }
+    label_[row] = label;
+    if (label != 0) {
+        (label > 0 ? includes_ : excludes_)++;
+        taught_.push_back(row);
+    }
+}
+
+void RelevanceModel::train() {
+    if (includes_ == 0 || excludes_ == 0) return;
+    const double taught = static_cast<double>(taught_.size());
+    // Half of the total cost goes to each class.
+    const double include_diagonal = 0.5 / (kCost * taught / (2.0 * includes_));
+    const double exclude_diagonal = 0.5 / (kCost * taught / (2.0 * excludes_));
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        std::shuffle(taught_.begin(), taught_.end(), shuffle_);
+        double largest_gradient = 0;
+        for (uint32_t row : taught_) {
+            const double y = label_[row];
+            const double diagonal = y > 0 ? include_diagonal : exclude_diagonal;
+            const uint32_t begin = features_.row_start[row];
+            const uint32_t end = features_.row_start[row + 1];
+            double norm = 1.0;  // the bias feature
+            for (uint32_t i = begin; i < end; ++i) norm += static_cast<double>(features_.weight[i]) * features_.weight[i];
+            const double gradient = y * score(row) - 1.0 + diagonal * alpha_[row];
+            const double projected = alpha_[row] > 0 ? gradient : std::min(gradient, 0.0);
+            largest_gradient = std::max(largest_gradient, std::abs(projected));
+            if (projected == 0) continue;
+            const double updated = std::max(alpha_[row] - gradient / (norm + diagonal), 0.0);
+            const float change = static_cast<float>((updated - alpha_[row]) * y);
+            alpha_[row] = updated;
+            for (uint32_t i = begin; i < end; ++i) weights_[features_.column[i]] += change * features_.weight[i];
+            weights_.back() += change;
+        }
+        if (largest_gradient < kTolerance) break;
+    }
+}

@@ -206,8 +206,8 @@ int run_timing(const std::filesystem::path& folder) {
         }
         std::sort(walls.begin(), walls.end());
         std::sort(cpus.begin(), cpus.end());
-        std::printf("after %u answers: learn one more + rank 20000: median %.1f ms wall, %.1f ms cpu; slowest %.1f ms wall\n",
-                    checkpoint, walls[walls.size() / 2], cpus[cpus.size() / 2], walls.back());
+        std::printf("after %u answers: learn one more + rank 20000: median %.1f ms wall, %.1f ms cpu; slowest %.1f ms wall, %.1f ms cpu\n",
+                    checkpoint, walls[walls.size() / 2], cpus[cpus.size() / 2], walls.back(), cpus.back());
     }
     return 0;
 }

@@ -96,6 +96,21 @@ test('a map can be drawn from only the papers a screening run included', DEADLIN
   await page.getByRole('button', { name: 'Draw map' }).click();
   await page.waitForFunction((count) => document.querySelectorAll('.maps-drawing circle').length === count, included.nodes.length);
   await screenshots(t, page, 'maps-screening-run');
+
+  // The first three papers in import order included at title and abstract, through the reviewer's command.
+  for (let index = 0; index < 3; index += 1) {
+    const next = runCommand(work, 'next_paper_to_screen', { projectPath, order: 'import' });
+    runCommand(work, 'decide_paper', { projectPath, paperId: next.paperId, decision: 'include' });
+  }
+  const atTitleAbstract = runCommand(work, 'science_map', { projectPath, kind: 'keywords', titleAbstractIncluded: true, minOccurrences: 1 });
+  assert.equal(atTitleAbstract.documents, 3);
+  await sheetTab(page, 'Overview').click();
+  await sheetTab(page, 'Maps').click();
+  await page.getByLabel('Papers').selectOption('title-abstract');
+  await page.getByLabel('Min. occurrences').fill('1');
+  await page.getByRole('button', { name: 'Draw map' }).click();
+  await page.getByText(/· 3 documents/).waitFor();
+  assert.equal(await page.locator('.maps-drawing circle').count(), atTitleAbstract.nodes.length);
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });

@@ -216,6 +216,10 @@ WebKitWebView* new_page_view(Shell& shell) {
 }  // namespace
 
 extern "C" int vantrel_run_window() {
+    // The desktop entry finds the window by this name (StartupWMClass, the
+    // Wayland application id), and the window shows the installed icon.
+    g_set_prgname("vantrel-studio");
+    gtk_window_set_default_icon_name("vantrel-studio");
     if (!gtk_init_check(nullptr, nullptr)) return report_failed_start("the display could not be opened");
     Shell shell;
     WebKitWebView* view = new_page_view(shell);

@@ -19,7 +19,13 @@ int run_window() {
     std::error_code error;
     auto program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return report_failed_start("the program's own folder could not be found");
+    // In the build folder the module lies beside the program; installed, it
+    // lies in the program's own library folder (VANTREL_INSTALLED_WINDOW_MODULE
+    // is that path relative to the program's folder).
     auto module_path = program.parent_path() / "libvantrel-window.so";
+    if (!std::filesystem::exists(module_path, error)) {
+        module_path = program.parent_path() / VANTREL_INSTALLED_WINDOW_MODULE;
+    }
     void* module = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module) return report_failed_start(dlerror());
     auto* entry = reinterpret_cast<int (*)()>(dlsym(module, "vantrel_run_window"));

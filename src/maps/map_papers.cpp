@@ -11,8 +11,10 @@ constexpr std::string_view kReadPapers = R"sql(SELECT COALESCE(p.authors_raw, ''
                     t.original_record_json
              FROM papers p
              LEFT JOIN paper_texts t ON t.paper_id = p.id
-             WHERE ?1 IS NULL OR EXISTS (SELECT 1 FROM paper_screening s
-                                         WHERE s.paper_id = p.id AND s.rule_id = ?1 AND s.decision = 'included')
+             WHERE (?1 IS NULL OR EXISTS (SELECT 1 FROM paper_screening s
+                                          WHERE s.paper_id = p.id AND s.rule_id = ?1 AND s.decision = 'included'))
+               AND (?2 = 0 OR EXISTS (SELECT 1 FROM abstract_decisions a
+                                      WHERE a.paper_id = p.id AND a.decision = 'include'))
              ORDER BY p.rowid)sql";
 
 constexpr std::string_view kFindRule = "SELECT 1 FROM screening_rules WHERE id = ?1";
@@ -35,8 +37,9 @@ bool MapPaper::has_field(std::string_view name) const {
     return false;
 }
 
-Status for_each_map_paper(Database& database, const std::optional<std::string>& screening_rule_id,
+Status for_each_map_paper(Database& database, const MapPaperChoice& choice,
                           const std::function<void(const MapPaper&)>& visit) {
+    const std::optional<std::string>& screening_rule_id = choice.screening_rule_id;
     if (screening_rule_id) {
         Statement find = TRY(with_sentence(database.prepare(kFindRule), "The screening runs could not be read."));
         TRY_VOID(with_sentence(find.bind(1, *screening_rule_id), "The screening runs could not be read."));
@@ -50,6 +53,7 @@ Status for_each_map_paper(Database& database, const std::optional<std::string>& 
     } else {
         TRY_VOID(with_sentence(rows.bind(1, nullptr), "The project records could not be prepared."));
     }
+    TRY_VOID(with_sentence(rows.bind(2, choice.title_abstract_included ? 1 : 0), "The project records could not be prepared."));
     simdjson::dom::parser parser;
     MapPaper paper;
     const char* damaged = "A project record is damaged.";

@@ -27,8 +27,15 @@ struct MapPaper {
     bool has_field(std::string_view name) const;
 };
 
-/// Calls `visit` with each paper of the project in storage order; with a
-/// screening rule, only the papers that rule's run included. The views inside
-/// a paper are valid during its call only.
-Status for_each_map_paper(Database& database, const std::optional<std::string>& screening_rule_id,
+/// Which papers a map is drawn from: every paper, or only those a screening
+/// run included, and (either way) only those included at title and abstract
+/// screening when asked.
+struct MapPaperChoice {
+    std::optional<std::string> screening_rule_id;
+    bool title_abstract_included = false;
+};
+
+/// Calls `visit` with each chosen paper of the project in storage order. The
+/// views inside a paper are valid during its call only.
+Status for_each_map_paper(Database& database, const MapPaperChoice& choice,
                           const std::function<void(const MapPaper&)>& visit);

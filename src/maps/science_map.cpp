@@ -159,14 +159,14 @@ void count_cooccurring_terms(const MapPaper& paper, const Settings& settings, co
 }
 
 Result<CountedTerms> count_terms(Database& database, const Settings& settings, const Thesaurus* thesaurus,
-                                 const std::optional<std::string>& screening_rule_id) {
+                                 const MapPaperChoice& choice) {
     CountedTerms counted;
     std::vector<Term> terms;
     std::vector<uint32_t> ids;
     // Coupling: the documents are the terms and each cited reference groups the documents citing it.
     TermTable references;
     std::vector<std::pair<uint32_t, uint32_t>> citing;  // (reference, document)
-    TRY_VOID(for_each_map_paper(database, screening_rule_id, [&](const MapPaper& paper) {
+    TRY_VOID(for_each_map_paper(database, choice, [&](const MapPaper& paper) {
         counted.documents += 1;
         if (settings.kind != MapKind::coupling) {
             count_cooccurring_terms(paper, settings, thesaurus, counted, terms, ids);
@@ -282,7 +282,8 @@ Result<MapNetwork> map_network(const MapRequest& request) {
     }
     Database database = TRY(open_project_database(request.project_path, ProjectAccess::read)).database;
     CountedTerms counted =
-        TRY(count_terms(database, settings, thesaurus ? &*thesaurus : nullptr, request.screening_rule_id));
+        TRY(count_terms(database, settings, thesaurus ? &*thesaurus : nullptr,
+                        MapPaperChoice{request.screening_rule_id, request.title_abstract_included}));
     if (counted.documents == 0) return fail("This project contains no records to map.");
 
     MapNetwork network;

@@ -25,7 +25,8 @@ struct MapRequest {
     std::optional<double> resolution;        // default 1
     std::optional<std::string> thesaurus_path;
     std::optional<uint32_t> seed;            // default 1
-    std::optional<std::string> screening_rule_id;
+    std::optional<std::string> screening_rule_id;  // only the papers this quality screening run included
+    bool title_abstract_included = false;          // only the papers included at title and abstract screening
 };
 
 struct MapNode {

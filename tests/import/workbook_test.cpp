@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "commands/import/readers/source.h"
 #include "commands/import/readers/workbook.h"
 #include "commands/import/readers/xml_part.h"
 #include "support/temp_dir.h"
@@ -346,6 +347,89 @@ TEST_F(WorkbookFiles, XlsxFirstWorksheetComesAfterALeadingChartSheet) {
     auto table = read_workbook(write_zip("charts.xlsx", parts));
     ASSERT_TRUE(table) << table.error().sentence;
     EXPECT_EQ(table->headers, std::vector<std::string>{"7"});
+}
+
+// The header and rows a Source hands on, with the rows' sheet numbers.
+struct SourceRows {
+    Rows rows;
+    std::vector<uint64_t> numbers;
+};
+
+Result<SourceRows> rows_through_source(const fs::path& path) {
+    Source source = TRY(open_source(path));
+    SourceRows out{{source.headers()}, {}};
+    SourceRow row;
+    while (TRY(source.next_row(row))) {
+        out.rows.push_back(row.cells);
+        out.numbers.push_back(row.number);
+    }
+    return out;
+}
+
+TEST_F(WorkbookFiles, XlsxRowsHandedOnWhileReadingAreTheRowsOfTheWholeSheet) {
+    const std::string strings = shared_strings("<si><t>Title</t></si><si><t> shared </t></si>");
+    std::string many_rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>";
+    for (int r = 2; r <= 4000; ++r) {
+        const std::string n = std::to_string(r);
+        many_rows += "<row r=\"" + n + "\"><c r=\"B" + n + "\" t=\"s\"><v>1</v></c></row>";
+    }
+    struct Case {
+        std::string name;
+        std::string stated_range;  // the <dimension> element, if any
+        std::string rows;
+    };
+    const std::vector<Case> cases{
+        {"stated range, cells out of order in a row, a blank row, a gap", "<dimension ref=\"A1:C5\"/>",
+         "<row r=\"1\"><c r=\"C1\"><v>3</v></c><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c></row>"
+         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"C2\"><v>5</v></c></row>"
+         "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>  </t></is></c></row>"
+         "<row r=\"5\"><c r=\"B5\"><v>7</v></c></row>"},
+        {"range starting past column A", "<dimension ref=\"B2:C4\"/>",
+         "<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"C2\"><v>2</v></c></row>"
+         "<row r=\"4\"><c r=\"C4\"><v>3</v></c></row>"},
+        {"many rows", "<dimension ref=\"A1:B4000\"/>", many_rows},
+        {"no stated range", "", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"B2\"><v>2</v></c></row>"},
+        {"first row narrower than the stated range", "<dimension ref=\"A1:C3\"/>",
+         "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row><row r=\"3\"><c r=\"C3\"><v>3</v></c></row>"},
+        {"a later cell outside the stated range, found before any row is handed on", "<dimension ref=\"B1:C3\"/>",
+         "<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"C1\"><v>2</v></c></row><row r=\"2\"><c r=\"A2\"><v>3</v></c></row>"},
+        {"rows out of order, found before any row is handed on", "<dimension ref=\"A1:A3\"/>",
+         "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>"
+         "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path =
+            write_zip("sheet.xlsx", xlsx_package({{"Data", "worksheet", worksheet(c.rows, c.stated_range)}}, strings));
+        auto whole = read_workbook(path);
+        ASSERT_TRUE(whole) << whole.error().sentence;
+        auto streamed = rows_through_source(path);
+        ASSERT_TRUE(streamed) << streamed.error().sentence;
+        EXPECT_EQ(streamed->rows, table_rows(*whole));
+        EXPECT_EQ(streamed->numbers, row_numbers(*whole));
+    }
+}
+
+TEST_F(WorkbookFiles, XlsxSheetBreakingItsStatedRangeAfterRowsWereHandedOnIsNotRead) {
+    // Rows already handed on cannot be widened or reordered, so the sheet is refused.
+    std::string rows;
+    for (int r = 1; r <= 4000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
+    }
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"a cell left of the range", "<row r=\"4001\"><c r=\"A4001\"><v>1</v></c></row>"},
+        {"a cell right of the range", "<row r=\"4001\"><c r=\"C4001\"><v>1</v></c></row>"},
+        {"a row before the last", "<row r=\"7\"><c r=\"B7\"><v>1</v></c></row>"},
+    };
+    for (const auto& [name, last_row] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path path = write_zip(
+            "broken.xlsx", xlsx_package({{"Data", "worksheet", worksheet(rows + last_row, "<dimension ref=\"B1:B4000\"/>")}}));
+        auto streamed = rows_through_source(path);
+        ASSERT_FALSE(streamed);
+        EXPECT_EQ(streamed.error().sentence, "broken.xlsx: worksheet \u201CData\u201D could not be read.");
+    }
 }
 
 TEST_F(WorkbookFiles, OdsCellKinds) {

@@ -236,3 +236,20 @@ print([line.split('\t') for line in open(sys.argv[1] + '/network.txt').read().sp
                                               {"format", "map"}, {"destinationPath", (dir.path() / "x").string()}});
     EXPECT_EQ(wrong.message, "A map is of keywords, authors, countries, cocitation or coupling, not \"journals\".");
 }
+
+TEST(ScienceMap, OnlyThePapersIncludedAtTitleAndAbstractScreening) {
+    TempDir dir;
+    auto project = keyword_project(dir);
+    const std::map<std::string, std::string> decisions = {{"P1", "include"}, {"P2", "include"}, {"P3", "exclude"}, {"P4", "maybe"}};
+    for (const auto& [title, decision] : decisions) {
+        const std::string id = query_rows(project, "SELECT id FROM papers WHERE title = '" + title + "'")[0][0];
+        Reply decided = call("decide_paper", {{"projectPath", project.string()}, {"paperId", id}, {"decision", decision},
+                                              {"reason", decision == "exclude" ? Json("Not empirical") : Json(nullptr)}});
+        ASSERT_EQ(decided.kind, Reply::Kind::ok) << decided.message;
+    }
+
+    const Json included = keyword_map(project, {{"titleAbstractIncluded", true}});
+    EXPECT_EQ(included["documents"], 2);  // a maybe and an exclusion are not included
+    EXPECT_EQ(figures(included), (std::vector<std::string>{"a:2", "b:2", "a-b:2"}));
+    EXPECT_EQ(keyword_map(project, {{"titleAbstractIncluded", false}})["documents"], 5);
+}

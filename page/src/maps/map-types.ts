@@ -48,6 +48,8 @@ export interface MapSettings {
   seed: number;
   /** only the papers this screening run included; null for every paper */
   screeningRuleId: string | null;
+  /** only the papers included at title and abstract screening */
+  titleAbstractIncluded: boolean;
 }
 
 export const DEFAULT_MAP_SETTINGS: MapSettings = {
@@ -60,4 +62,5 @@ export const DEFAULT_MAP_SETTINGS: MapSettings = {
   thesaurusPath: null,
   seed: 1,
   screeningRuleId: null,
+  titleAbstractIncluded: false,
 };

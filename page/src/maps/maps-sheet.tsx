@@ -80,6 +80,7 @@ function requestOf(project: ProjectCommitSummary, settings: MapSettings) {
     thesaurusPath: settings.thesaurusPath,
     seed: settings.seed,
     screeningRuleId: settings.screeningRuleId,
+    titleAbstractIncluded: settings.titleAbstractIncluded,
   };
 }
 
@@ -93,12 +94,17 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
   const [failure, setFailure] = useState('');
   const latest = useRef(0);
   const [runs, setRuns] = useState<SavedRule[]>([]);
+  const [titleAbstractIncludes, setTitleAbstractIncludes] = useState(0);
 
   useEffect(() => {
     let current = true;
     call<SavedRule[]>('list_screening_rules', { projectPath: project.projectPath }).then(
       (answer) => current && setRuns(answer),
       () => current && setRuns([]),
+    );
+    call<{ included: number }>('screening_progress', { projectPath: project.projectPath }).then(
+      (answer) => current && setTitleAbstractIncludes(answer.included),
+      () => current && setTitleAbstractIncludes(0),
     );
     return () => {
       current = false;
@@ -143,7 +149,14 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
 
   return (
     <>
-      <MapControls settings={settings} runs={runs} drawing={drawing} onChange={setSettings} onDraw={() => draw(settings)} />
+      <MapControls
+        settings={settings}
+        runs={runs}
+        titleAbstractIncludes={titleAbstractIncludes}
+        drawing={drawing}
+        onChange={setSettings}
+        onDraw={() => draw(settings)}
+      />
       {error !== '' && (
         <p class="maps-error" role="alert">
           {error}
@@ -172,12 +185,17 @@ interface ControlsProps {
   settings: MapSettings;
   /** the project's screening runs, whose included papers a map can be drawn from */
   runs: SavedRule[];
+  /** papers included at title and abstract screening, which a map can be drawn from */
+  titleAbstractIncludes: number;
   drawing: boolean;
   onChange: (settings: MapSettings) => void;
   onDraw: () => void;
 }
 
-function MapControls({ settings, runs, drawing, onChange, onDraw }: ControlsProps) {
+// The "Papers" choice: every paper, those a screening run included, or those included at title and abstract.
+const TITLE_ABSTRACT = 'title-abstract';
+
+function MapControls({ settings, runs, titleAbstractIncludes, drawing, onChange, onDraw }: ControlsProps) {
   const set = (change: Partial<MapSettings>) => onChange({ ...settings, ...change });
   const count = (text: string) => (text.trim() === '' ? null : Math.max(0, Math.floor(Number(text))));
   async function chooseThesaurus() {
@@ -211,14 +229,23 @@ function MapControls({ settings, runs, drawing, onChange, onDraw }: ControlsProp
           ))}
         </select>
       </label>
-      {runs.length > 0 && (
+      {(runs.length > 0 || titleAbstractIncludes > 0) && (
         <label>
           Papers
           <select
-            value={settings.screeningRuleId ?? ''}
-            onChange={(e) => set({ screeningRuleId: e.currentTarget.value === '' ? null : e.currentTarget.value })}
+            value={settings.titleAbstractIncluded ? TITLE_ABSTRACT : (settings.screeningRuleId ?? '')}
+            onChange={(e) => {
+              const value = e.currentTarget.value;
+              set({
+                screeningRuleId: value === '' || value === TITLE_ABSTRACT ? null : value,
+                titleAbstractIncluded: value === TITLE_ABSTRACT,
+              });
+            }}
           >
             <option value="">All papers</option>
+            {titleAbstractIncludes > 0 && (
+              <option value={TITLE_ABSTRACT}>{`Included at title and abstract (${formatCount(titleAbstractIncludes)})`}</option>
+            )}
             {runs.map((run) => (
               <option key={run.ruleId} value={run.ruleId}>
                 {`Included by ${run.label} · ${formatDateTime(run.createdAt)}`}

@@ -8,6 +8,15 @@ namespace {
 // The cost of a margin error, before the class balancing; smaller trusts the
 // few first decisions less.
 constexpr double kCost = 0.1;
+// How much more the includes weigh than the excludes once both classes are
+// balanced: a missed include costs the reviewer far more than reading one more
+// exclude, and the first includes are few.
+constexpr double kIncludeWeight = 3.0;
+// What closeness to the nearest include adds to a paper's score. The linear
+// weights lean towards what most includes share; a paper much like one
+// particular include (another study of the same drug, say) is brought forward
+// too.
+constexpr float kNearestIncludeWeight = 0.5f;
 // Passes over the taught papers per training, and the projected gradient at
 // which the solution counts as reached. A warm start usually stops after two.
 constexpr int kMaxPasses = 20;
@@ -20,9 +29,14 @@ RelevanceModel::RelevanceModel(const FeatureMatrix& features)
       weights_(features.column_count + 1, 0.0f),
       alpha_(features.row_count(), 0.0),
       label_(features.row_count(), 0),
+      nearest_include_(features.row_count(), 0.0f),
+      nearest_row_(features.row_count(), 0),
+      include_weights_(features.column_count, 0.0f),
       shuffle_(20261216) {}
 
-float RelevanceModel::score(uint32_t row) const {
+float RelevanceModel::score(uint32_t row) const { return margin(row) + kNearestIncludeWeight * nearest_include_[row]; }
+
+float RelevanceModel::margin(uint32_t row) const {
     double sum = weights_.back();
     for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
         sum += static_cast<double>(weights_[features_.column[i]]) * features_.weight[i];
@@ -55,13 +69,69 @@ void RelevanceModel::set_label(uint32_t row, int8_t label) {
         (label > 0 ? includes_ : excludes_)++;
         taught_.push_back(row);
     }
+    if (label > 0) {
+        bring_nearer(row);
+    } else if (old > 0) {
+        forget_nearest(row);
+    }
+}
+
+// Rows have length 1, so their dot product is their cosine similarity.
+float RelevanceModel::similarity_to_spread_include(uint32_t row) const {
+    float similarity = 0;
+    for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+        similarity += include_weights_[features_.column[i]] * features_.weight[i];
+    }
+    return similarity;
+}
+
+void RelevanceModel::spread_include(uint32_t include_row, bool spread) {
+    for (uint32_t i = features_.row_start[include_row]; i < features_.row_start[include_row + 1]; ++i) {
+        include_weights_[features_.column[i]] = spread ? features_.weight[i] : 0.0f;
+    }
+}
+
+void RelevanceModel::bring_nearer(uint32_t include_row) {
+    spread_include(include_row, true);
+    for (uint32_t row = 0; row < nearest_include_.size(); ++row) {
+        float similarity = similarity_to_spread_include(row);
+        if (similarity > nearest_include_[row]) {
+            nearest_include_[row] = similarity;
+            nearest_row_[row] = include_row;
+        }
+    }
+    spread_include(include_row, false);
+}
+
+// Only the papers whose nearest include was the one taken back need a new
+// nearest, found among the includes left.
+void RelevanceModel::forget_nearest(uint32_t include_row) {
+    std::vector<uint32_t> orphans;
+    for (uint32_t row = 0; row < nearest_row_.size(); ++row) {
+        if (nearest_include_[row] > 0 && nearest_row_[row] == include_row) {
+            orphans.push_back(row);
+            nearest_include_[row] = 0;
+        }
+    }
+    for (uint32_t taught : taught_) {
+        if (label_[taught] <= 0) continue;
+        spread_include(taught, true);
+        for (uint32_t row : orphans) {
+            float similarity = similarity_to_spread_include(row);
+            if (similarity > nearest_include_[row]) {
+                nearest_include_[row] = similarity;
+                nearest_row_[row] = taught;
+            }
+        }
+        spread_include(taught, false);
+    }
 }
 
 void RelevanceModel::train() {
     if (includes_ == 0 || excludes_ == 0) return;
     const double taught = static_cast<double>(taught_.size());
-    // Half of the total cost goes to each class.
-    const double include_diagonal = 0.5 / (kCost * taught / (2.0 * includes_));
+    // Each class gets half of the cost whatever its size, then the includes' half is weighed up.
+    const double include_diagonal = 0.5 / (kIncludeWeight * kCost * taught / (2.0 * includes_));
     const double exclude_diagonal = 0.5 / (kCost * taught / (2.0 * excludes_));
     for (int pass = 0; pass < kMaxPasses; ++pass) {
         std::shuffle(taught_.begin(), taught_.end(), shuffle_);
@@ -73,7 +143,7 @@ void RelevanceModel::train() {
             const uint32_t end = features_.row_start[row + 1];
             double norm = 1.0;  // the bias feature
             for (uint32_t i = begin; i < end; ++i) norm += static_cast<double>(features_.weight[i]) * features_.weight[i];
-            const double gradient = y * score(row) - 1.0 + diagonal * alpha_[row];
+            const double gradient = y * margin(row) - 1.0 + diagonal * alpha_[row];
             const double projected = alpha_[row] > 0 ? gradient : std::min(gradient, 0.0);
             largest_gradient = std::max(largest_gradient, std::abs(projected));
             if (projected == 0) continue;

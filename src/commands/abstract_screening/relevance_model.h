@@ -3,10 +3,15 @@
 // decisions so far and asked for every unread paper's relevance.
 //
 // It is a linear support vector machine with squared hinge loss, trained in
-// its dual by coordinate descent. Each class weighs as much as the other
-// however few includes there are. The dual variables of each taught paper are
-// kept between decisions, so learning one more decision starts from the last
-// solution and needs only a few passes.
+// its dual by coordinate descent. The includes as a class weigh three times as
+// much as the excludes, however few they are. The dual variables of each
+// taught paper are kept between decisions, so learning one more decision
+// starts from the last solution and needs only a few passes.
+//
+// A paper's score adds to the linear margin its closeness to the nearest
+// include, kept up to date as includes are taught (a pass over every paper per
+// include; taking an include back looks again only at the papers it was
+// nearest to).
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -24,7 +29,7 @@ public:
     // Brings the weights to the optimum for the labels set so far.
     void train();
 
-    // The model's score of one paper: above 0 leans to include.
+    // The model's score of one paper: higher is more likely an include.
     float score(uint32_t row) const;
 
     // Scores of every paper.
@@ -34,10 +39,19 @@ public:
     size_t exclude_count() const { return excludes_; }
 
 private:
+    float margin(uint32_t row) const;
+    void bring_nearer(uint32_t include_row);
+    void forget_nearest(uint32_t include_row);
+    void spread_include(uint32_t include_row, bool spread);
+    float similarity_to_spread_include(uint32_t row) const;
+
     const FeatureMatrix& features_;
     std::vector<float> weights_;  // one per column, then the bias
     std::vector<double> alpha_;   // dual variable of each paper
     std::vector<int8_t> label_;
+    std::vector<float> nearest_include_;  // cosine similarity of each paper to its nearest include
+    std::vector<uint32_t> nearest_row_;   // which include that is, where the similarity is above 0
+    std::vector<float> include_weights_;  // one include's row spread over every column, zero between uses
     std::vector<uint32_t> taught_;  // rows with a label
     size_t includes_ = 0;
     size_t excludes_ = 0;

@@ -42,26 +42,11 @@ uint64_t hash_term(std::string_view text, uint64_t kind) {
     return hash;
 }
 
-uint64_t hash_pair(uint64_t first, uint64_t second) {
-    uint64_t mixed = first * 0x9E3779B97F4A7C15ULL ^ (second + 0x7F4A7C159E3779B9ULL + (first << 6) + (first >> 2));
-    return mixed ^ (mixed >> 29);
-}
+enum TermKind : uint64_t { word_term = 1, keyword_term = 2, keyword_word_term = 3 };
 
-enum TermKind : uint64_t { word_term = 1, keyword_term = 2 };
-
-void add_text_terms(std::string_view text, std::vector<uint64_t>& terms) {
-    uint64_t previous = 0;
-    bool has_previous = false;
+void add_words(std::string_view text, uint64_t kind, std::vector<uint64_t>& terms) {
     for (const std::string& word : split_words(text)) {
-        if (word.size() < 2 || is_function_word(word)) {
-            has_previous = false;  // a pair never spans a function word
-            continue;
-        }
-        uint64_t term = hash_term(word, word_term);
-        terms.push_back(term);
-        if (has_previous) terms.push_back(hash_pair(previous, term));
-        previous = term;
-        has_previous = true;
+        if (word.size() >= 2 && !is_function_word(word)) terms.push_back(hash_term(word, kind));
     }
 }
 
@@ -73,24 +58,34 @@ void add_keyword_terms(std::string_view keywords, std::vector<uint64_t>& terms) 
         std::string_view keyword = trim(keywords.substr(start, end - start));
         if (!keyword.empty()) {
             terms.push_back(hash_term(unicode_lower(keyword), keyword_term));
-            add_text_terms(keyword, terms);
+            add_words(keyword, keyword_word_term, terms);
         }
         start = end + 1;
     }
 }
 
-std::vector<uint64_t> paper_terms(const PaperText& paper) {
-    std::vector<uint64_t> terms;
-    add_text_terms(paper.title, terms);
-    add_text_terms(paper.abstract, terms);
-    add_keyword_terms(paper.keywords, terms);
+// A paper's terms in two groups: the words of its title and abstract, and its
+// keywords. The title's words count twice: a title names what a paper is about.
+struct PaperTerms {
+    std::vector<uint64_t> text;
+    std::vector<uint64_t> keywords;
+};
+
+PaperTerms paper_terms(const PaperText& paper) {
+    PaperTerms terms;
+    add_words(paper.title, word_term, terms.text);
+    add_words(paper.title, word_term, terms.text);
+    add_words(paper.abstract, word_term, terms.text);
+    add_keyword_terms(paper.keywords, terms.keywords);
     return terms;
 }
 
-// Counts of each distinct term of one paper, sorted by term.
-std::vector<std::pair<uint64_t, uint32_t>> count_terms(std::vector<uint64_t> terms) {
+using TermCounts = std::vector<std::pair<uint64_t, uint32_t>>;
+
+// Counts of each distinct term, sorted by term.
+TermCounts count_terms(std::vector<uint64_t> terms) {
     std::sort(terms.begin(), terms.end());
-    std::vector<std::pair<uint64_t, uint32_t>> counts;
+    TermCounts counts;
     for (uint64_t term : terms) {
         if (!counts.empty() && counts.back().first == term) {
             ++counts.back().second;
@@ -99,6 +94,26 @@ std::vector<std::pair<uint64_t, uint32_t>> count_terms(std::vector<uint64_t> ter
         }
     }
     return counts;
+}
+
+// Appends the (1 + log tf) * idf weights of the counted terms that have a
+// column, and answers their length.
+double append_weights(const TermCounts& counts, const std::unordered_map<uint64_t, uint32_t>& column_of,
+                      const std::vector<float>& idf, FeatureMatrix& matrix) {
+    double squares = 0;
+    for (const auto& [term, count] : counts) {
+        auto found = column_of.find(term);
+        if (found == column_of.end()) continue;
+        float weight = (1.0f + std::log(static_cast<float>(count))) * idf[found->second];
+        matrix.column.push_back(found->second);
+        matrix.weight.push_back(weight);
+        squares += static_cast<double>(weight) * weight;
+    }
+    return std::sqrt(squares);
+}
+
+void scale_weights(FeatureMatrix& matrix, size_t begin, size_t end, double scale) {
+    for (size_t i = begin; i < end; ++i) matrix.weight[i] = static_cast<float>(matrix.weight[i] * scale);
 }
 
 }  // namespace
@@ -141,12 +156,16 @@ std::vector<std::string> split_words(std::string_view text) {
 }
 
 FeatureMatrix build_text_features(const std::vector<PaperText>& papers) {
-    std::vector<std::vector<std::pair<uint64_t, uint32_t>>> counts;
-    counts.reserve(papers.size());
+    std::vector<TermCounts> text_counts, keyword_counts;
+    text_counts.reserve(papers.size());
+    keyword_counts.reserve(papers.size());
     std::unordered_map<uint64_t, uint32_t> document_frequency;
     for (const PaperText& paper : papers) {
-        counts.push_back(count_terms(paper_terms(paper)));
-        for (const auto& [term, count] : counts.back()) ++document_frequency[term];
+        PaperTerms terms = paper_terms(paper);
+        text_counts.push_back(count_terms(std::move(terms.text)));
+        keyword_counts.push_back(count_terms(std::move(terms.keywords)));
+        for (const auto& [term, count] : text_counts.back()) ++document_frequency[term];
+        for (const auto& [term, count] : keyword_counts.back()) ++document_frequency[term];
     }
 
     // Columns for the terms shared by two papers or more, with their idf.
@@ -163,21 +182,17 @@ FeatureMatrix build_text_features(const std::vector<PaperText>& papers) {
     matrix.column_count = static_cast<uint32_t>(idf.size());
     matrix.row_start.reserve(papers.size() + 1);
     matrix.row_start.push_back(0);
-    for (const auto& paper_counts : counts) {
-        size_t row_begin = matrix.column.size();
-        double squares = 0;
-        for (const auto& [term, count] : paper_counts) {
-            auto found = column_of.find(term);
-            if (found == column_of.end()) continue;
-            float weight = (1.0f + std::log(static_cast<float>(count))) * idf[found->second];
-            matrix.column.push_back(found->second);
-            matrix.weight.push_back(weight);
-            squares += static_cast<double>(weight) * weight;
-        }
-        if (squares > 0) {
-            float scale = static_cast<float>(1.0 / std::sqrt(squares));
-            for (size_t i = row_begin; i < matrix.weight.size(); ++i) matrix.weight[i] *= scale;
-        }
+    for (size_t paper = 0; paper < papers.size(); ++paper) {
+        size_t text_begin = matrix.column.size();
+        double text_length = append_weights(text_counts[paper], column_of, idf, matrix);
+        size_t keywords_begin = matrix.column.size();
+        double keywords_length = append_weights(keyword_counts[paper], column_of, idf, matrix);
+        // Each group weighs as much as the other: a long abstract does not
+        // drown the keywords, and a paper with only one group keeps length 1.
+        double group_length = text_length > 0 && keywords_length > 0 ? std::sqrt(0.5) : 1.0;
+        scale_weights(matrix, text_begin, keywords_begin, text_length > 0 ? group_length / text_length : 0.0);
+        scale_weights(matrix, keywords_begin, matrix.weight.size(),
+                      keywords_length > 0 ? group_length / keywords_length : 0.0);
         matrix.row_start.push_back(static_cast<uint32_t>(matrix.column.size()));
     }
     return matrix;

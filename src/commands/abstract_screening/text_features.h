@@ -22,10 +22,12 @@ struct FeatureMatrix {
     size_t row_count() const { return row_start.empty() ? 0 : row_start.size() - 1; }
 };
 
-// Words of two letters or more, lower-cased, English function words left out,
-// and each pair of neighbouring words; every keyword as a whole term as well as
-// its words. Terms found in a single paper are dropped (they teach nothing
-// about the others). Weights are (1 + log tf) * idf, each row scaled to length 1.
+// Two groups of terms. The text: words of two letters or more from the title
+// (counted twice) and the abstract, lower-cased, English function words left
+// out. The keywords: every keyword as a whole term, and its words (apart from
+// the text's words). Terms found in a single paper are dropped (they teach
+// nothing about the others). Weights are (1 + log tf) * idf; each group is
+// scaled to the same length and the row to length 1.
 FeatureMatrix build_text_features(const std::vector<PaperText>& papers);
 
 // The lower-cased words of a text in order, function words included.

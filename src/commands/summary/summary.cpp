@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <unordered_map>
 
 #include "commands/import/author_key.h"
@@ -159,6 +160,8 @@ Json to_json(const ProjectSummary& s) {
 Result<ProjectSummary> project_summary(const std::string& project_path) {
     Database database = TRY(open_project_database(project_path, ProjectAccess::read)).database;
     Statement rows = TRY(with_sentence(database.prepare(kReadPapers), "The project records could not be prepared."));
+    // The journal index is built on a second thread while the records are read.
+    std::future<std::shared_ptr<const RankingIndex>> index_being_built = std::async(std::launch::async, ranking_index);
 
     ProjectSummary summary;
     uint64_t cited = 0;
@@ -169,12 +172,13 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
     // The first step runs the statement; a failure after it is a failure to read a row.
     bool more = TRY(with_sentence(rows.step(), "The project records could not be read."));
     for (; more; more = TRY(with_sentence(rows.step(), damaged))) {
-        const std::string authors_text = TRY(with_sentence(rows.column_text(1), damaged));
+        // The texts are read in place: only what is kept is copied.
+        const std::string_view authors_text = TRY(with_sentence(rows.column_text_view(1), damaged));
         const std::optional<int32_t> year = TRY(with_sentence(rows.column_optional_int<int32_t>(2), damaged));
-        const std::string journal = TRY(with_sentence(rows.column_text(3), damaged));
-        const std::string issn = TRY(with_sentence(rows.column_text(4), damaged));
+        const std::string_view journal = TRY(with_sentence(rows.column_text_view(3), damaged));
+        const std::string_view issn = TRY(with_sentence(rows.column_text_view(4), damaged));
         const uint32_t cites = TRY(with_sentence(rows.column_optional_int<uint32_t>(5), damaged)).value_or(0);
-        const std::string title = TRY(with_sentence(rows.column_text(0), damaged));
+        const std::string_view title = TRY(with_sentence(rows.column_text_view(0), damaged));
 
         summary.documents += 1;
         summary.total_citations += cites;
@@ -200,11 +204,13 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
 
         if (!trim(journal).empty()) {
             auto it = journals.find(journal);
-            if (it == journals.end()) it = journals.emplace(journal, JournalTally{}).first;
+            if (it == journals.end()) it = journals.emplace(std::string(journal), JournalTally{}).first;
             it->second.add(issn, cites);
         }
 
-        keep_if_top(summary.top_papers, cites, [&] { return TopPaper{title, authors_text, year, journal, cites}; });
+        keep_if_top(summary.top_papers, cites, [&] {
+            return TopPaper{std::string(title), std::string(authors_text), year, std::string(journal), cites};
+        });
     }
     if (summary.documents == 0) return fail("This project contains no records to summarize.");
 
@@ -217,7 +223,7 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
 
     // Every journal adds its records to the ABDC distribution; the first ten are also listed.
     std::map<std::string, uint64_t, std::less<>> abdc_records;
-    const auto index = ranking_index();
+    const auto index = index_being_built.get();
     std::vector<Ranked> ranked;
     ranked.reserve(journals.size());
     for (const auto& [name, journal] : journals) ranked.push_back({name, journal.tally});

@@ -11,11 +11,13 @@
 #include "commands/import/readers/tagged.h"
 #include "commands/import/readers/text_lines.h"
 #include "commands/import/readers/workbook.h"
+#include "commands/import/readers/xlsx_rows.h"
 
 struct Source::Reading {
     std::filesystem::path path;
     std::unique_ptr<DelimitedReader> delimited;  // its header row already read
-    std::vector<SourceRow> workbook_rows;
+    std::unique_ptr<XlsxRows> xlsx_rows;    // an xlsx sheet streamed row by row
+    std::vector<SourceRow> workbook_rows;  // any other workbook's sheet, read whole
     size_t next_workbook_row = 0;
     uint64_t file_size = 0;
     uint64_t tagged_bytes = 0;
@@ -92,6 +94,15 @@ Result<Source> open_source(const std::filesystem::path& path) {
         return source;
     }
     if (kind == SourceKind::workbook) {
+        const std::string ext = lowercase_extension(path);
+        if (ext == "xlsx" || ext == "xlsm") {
+            if (auto rows = XlsxRows::open(path)) {
+                source.headers_ = rows->headers();
+                source.reading_->xlsx_rows = std::move(rows);
+                source.source_format_ = "Excel workbook";
+                return source;
+            }
+        }
         SourceTable table = TRY(read_workbook(path));
         source.headers_ = std::move(table.headers);
         source.reading_->workbook_rows = std::move(table.rows);
@@ -111,6 +122,7 @@ Result<Source> open_source(const std::filesystem::path& path) {
 
 Result<bool> Source::next_row(SourceRow& row) {
     Reading& reading = *reading_;
+    if (reading.xlsx_rows) return reading.xlsx_rows->next(row);
     if (!reading.delimited) {
         if (reading.next_workbook_row == reading.workbook_rows.size()) return false;
         row = std::move(reading.workbook_rows[reading.next_workbook_row++]);
@@ -177,6 +189,9 @@ uint64_t Source::bytes_done() const {
         case Shape::bibtex: return std::min(reading.bibtex_bytes, reading.file_size);
         case Shape::table:
             if (reading.delimited) return reading.delimited->bytes_consumed();
+            if (reading.xlsx_rows) {
+                return static_cast<uint64_t>(static_cast<double>(reading.file_size) * reading.xlsx_rows->share_done());
+            }
             return share(reading.next_workbook_row, reading.workbook_rows.size());
     }
     return 0;

@@ -106,13 +106,16 @@ Result<SourceTable> read_workbook(const std::filesystem::path& path) {
                         : ext == "xls" ? read_xls_first_sheet(path)
                         : ext == "ods" ? read_ods_first_sheet(path)
                                        : read_xlsx_first_sheet(path);
-    if (!sheet) {
-        switch (sheet.error().kind) {
-            case WorkbookError::cannot_open: return fail(file + " could not be opened as an Excel workbook.");
-            case WorkbookError::no_sheets: return fail(file + " contains no worksheets.");
-            case WorkbookError::sheet_unreadable: return fail(sheet_unreadable_sentence(file, sheet.error().sheet));
-            case WorkbookError::too_large: return fail(too_large_sentence(file, sheet.error().sheet));
-        }
-    }
+    if (!sheet) return fail(workbook_failure_sentence(file, sheet.error()));
     return table_from_sheet(file, std::move(*sheet));
+}
+
+std::string workbook_failure_sentence(const std::string& file, const WorkbookFailure& failure) {
+    switch (failure.kind) {
+        case WorkbookError::cannot_open: return file + " could not be opened as an Excel workbook.";
+        case WorkbookError::no_sheets: return file + " contains no worksheets.";
+        case WorkbookError::sheet_unreadable: return sheet_unreadable_sentence(file, failure.sheet);
+        case WorkbookError::too_large: return too_large_sentence(file, failure.sheet);
+    }
+    return sheet_unreadable_sentence(file, failure.sheet);
 }

@@ -91,6 +91,9 @@ SheetResult read_ods_first_sheet(const std::filesystem::path& path);
 
 Result<SourceTable> read_workbook(const std::filesystem::path& path);
 
+// The sentence for a workbook that could not be read.
+std::string workbook_failure_sentence(const std::string& file, const WorkbookFailure& failure);
+
 // Builds the table from the used range (first to last non-empty cell): the first
 // row is the header, blank data rows are dropped, and each row keeps the sheet's
 // own row number. Exposed for tests.

@@ -34,4 +34,20 @@ struct PackageFormat {
                                                            SheetCollector& cells);
 };
 
+// Where the first worksheet's cells are: its name, its part, and the part of
+// its workbook's shared strings, if there is one.
+struct FirstWorksheetPart {
+    std::string name;
+    std::string part;
+    std::optional<std::string> shared_strings_part;
+};
+
+std::expected<FirstWorksheetPart, WorkbookFailure> find_first_worksheet(const ZipPackage& package,
+                                                                        const PackageFormat& format);
+
+// The shared strings of that worksheet's workbook (none when it has no such part).
+std::expected<std::vector<std::string>, WorkbookFailure> read_worksheet_strings(const ZipPackage& package,
+                                                                               const PackageFormat& format,
+                                                                               const FirstWorksheetPart& worksheet);
+
 SheetResult read_package_first_sheet(const std::filesystem::path& path, const PackageFormat& format);

@@ -1,12 +1,15 @@
 // Office Open XML workbooks (xlsx, xlsm): the workbook part lists the sheets in
 // order, its relationships lead to each sheet's part, and the cells of the
 // first worksheet are streamed from that part.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <deque>
 
 #include "commands/import/readers/cell_text.h"
 #include "commands/import/readers/workbook_package.h"
 #include "commands/import/readers/xml_part.h"
+#include "commands/import/readers/xlsx_rows.h"
 #include "core/text.h"
 
 namespace {
@@ -164,11 +167,13 @@ std::string boolean_cell(std::string_view stored) {
     return stored_boolean_text(stored).value_or(std::string(trim(stored)));
 }
 
-// Streams the cells of one worksheet part. Rows and cells may leave out their
-// references, in which case they follow the previous ones.
+// Streams the cells of one worksheet part to `Cells` (a SheetCollector, or
+// RowAssembler for rows handed on as they come). Rows and cells may leave out
+// their references, in which case they follow the previous ones.
+template <class Cells>
 class WorksheetReader {
 public:
-    WorksheetReader(SheetCollector& cells, XML_Parser parser) : parser_(parser), cells_(cells) {
+    WorksheetReader(Cells& cells, XML_Parser parser) : parser_(parser), cells_(cells) {
         route_events(parser, *this);
     }
 
@@ -176,6 +181,9 @@ public:
     void start(const char* name, const char** attributes) {
         const std::string_view local = local_name(name);
         if (!in_sheet_data_) {
+            if constexpr (requires(Cells& c, const char* ref) { c.state_range(ref); }) {
+                if (local == "dimension") cells_.state_range(find_attribute(attributes, "ref"));
+            }
             in_sheet_data_ = local == "sheetData";
             return;
         }
@@ -278,7 +286,7 @@ private:
     }
 
     XML_Parser parser_;
-    SheetCollector& cells_;
+    Cells& cells_;
     bool failed_ = false;
     bool too_large_ = false;
     bool in_sheet_data_ = false;
@@ -300,9 +308,183 @@ std::expected<void, WorkbookError> read_sheet_cells(const ZipPackage& package, c
     return reader.outcome(parse_xml_part(package, part, parser.get()));
 }
 
+constexpr PackageFormat kXlsx{"xl/workbook.xml", read_sheet_list, read_shared_strings, read_sheet_cells};
+
+// Gathers a worksheet's cells into rows of its used range, handing each row on
+// once the next one begins. The first row fixes the columns, and only when the
+// sheet stated the same columns as its used range (see XlsxRows).
+class RowAssembler {
+public:
+    explicit RowAssembler(std::vector<std::string> shared_strings) : shared_strings_(std::move(shared_strings)) {}
+
+    void state_range(const char* ref) {
+        if (!ref) return;
+        const std::string_view text(ref);
+        const size_t colon = text.find(':');
+        uint32_t row = 0, first = 0, last = 0;
+        const std::string start(text.substr(0, colon));
+        const std::string end(colon == std::string_view::npos ? start : std::string(text.substr(colon + 1)));
+        if (parse_cell_reference(start.c_str(), row, first) && parse_cell_reference(end.c_str(), row, last) &&
+            first <= last) {
+            stated_columns_ = {first, last};
+        }
+    }
+
+    bool add(uint32_t row, uint32_t col, std::string text) {
+        if (text.empty()) return true;
+        text_bytes_ += text.size();
+        if (text_bytes_ > kMaxSheetTextBytes) return false;
+        if (in_row_ && row != row_ && !finish_row()) return false;
+        in_row_ = true;
+        row_ = row;
+        cells_.emplace_back(col, std::move(text));
+        return true;
+    }
+
+    bool add_shared(uint32_t row, uint32_t col, size_t index) {
+        if (index >= shared_strings_.size()) return false;
+        return add(row, col, shared_strings_[index]);
+    }
+
+    // The end of the sheet: its last row is handed on too.
+    bool finish() { return !in_row_ || finish_row(); }
+
+    bool has_header() const { return has_header_; }
+    const std::vector<std::string>& headers() const { return headers_; }
+    std::deque<SourceRow>& ready() { return ready_; }
+
+private:
+    bool finish_row() {
+        in_row_ = false;
+        std::stable_sort(cells_.begin(), cells_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const uint32_t first = cells_.front().first, last = cells_.back().first;
+        if (!has_header_) {
+            if (stated_columns_ != std::pair{first, last}) return false;  // read whole instead
+            has_header_ = true;
+            first_col_ = first;
+            width_ = static_cast<size_t>(last - first) + 1;
+            headers_ = take_row_values();
+        } else {
+            // A row before the last one, or a cell outside the stated range,
+            // would change rows already handed on.
+            if (row_ <= last_row_ || first < first_col_ || last - first_col_ >= width_) return false;
+            // Every row is as wide as the used range (see table_from_sheet).
+            if (++rows_ > kMaxSheetCells / width_) return false;
+            std::vector<std::string> values = take_row_values();
+            if (std::any_of(values.begin(), values.end(), [](const std::string& v) { return !trim(v).empty(); })) {
+                ready_.push_back(SourceRow{uint64_t{row_} + 1, std::move(values)});  // the sheet's own row number
+            }
+        }
+        last_row_ = row_;
+        cells_.clear();
+        return true;
+    }
+
+    std::vector<std::string> take_row_values() {
+        std::vector<std::string> values(width_);
+        for (auto& [col, text] : cells_) values[col - first_col_] = std::move(text);
+        return values;
+    }
+
+    std::vector<std::string> shared_strings_;
+    std::optional<std::pair<uint32_t, uint32_t>> stated_columns_;
+    std::vector<std::pair<uint32_t, std::string>> cells_;  // of the row being read
+    uint32_t row_ = 0, last_row_ = 0, first_col_ = 0;
+    bool in_row_ = false;
+    bool has_header_ = false;
+    size_t width_ = 0, rows_ = 1, text_bytes_ = 0;
+    std::vector<std::string> headers_;
+    std::deque<SourceRow> ready_;
+};
+
+// Whether the worksheet part has a <dimension> element before its cells; only
+// the start of the part is read.
+bool states_used_range(const ZipPackage& package, const std::string& part) {
+    struct Finder {
+        XML_Parser parser = nullptr;
+        bool found = false;
+        void start(const char* name, const char**) {
+            const std::string_view local = local_name(name);
+            found = found || local == "dimension";
+            if (local == "sheetData") XML_StopParser(parser, XML_FALSE);
+        }
+        void end(const char*) {}
+    };
+    XmlParser parser(false);
+    Finder finder{parser.get()};
+    route_events(parser.get(), finder);
+    return parse_xml_part(package, part, parser.get()) == PartOutcome::parsed && finder.found;
+}
+
 }  // namespace
 
 SheetResult read_xlsx_first_sheet(const std::filesystem::path& path) {
-    static constexpr PackageFormat kXlsx{"xl/workbook.xml", read_sheet_list, read_shared_strings, read_sheet_cells};
     return read_package_first_sheet(path, kXlsx);
 }
+
+struct XlsxRows::State {
+    State(std::string file, std::string sheet, std::vector<std::string> shared_strings, ZipPackage package,
+          ZipPart part)
+        : file(std::move(file)),
+          sheet(std::move(sheet)),
+          package(std::move(package)),
+          rows(std::move(shared_strings)),
+          reader(rows, parser.get()),
+          feed(std::move(part), parser.get()) {}
+
+    // Reads one more chunk of the sheet; false once it has ended (or failed).
+    bool read_more() {
+        if (ended) return false;
+        std::optional<PartOutcome> outcome = feed.next_chunk();
+        if (!outcome) return true;
+        ended = true;
+        if (auto read = reader.outcome(*outcome); !read) failure = read.error();
+        else if (!rows.finish()) failure = WorkbookError::sheet_unreadable;
+        return false;
+    }
+
+    std::string file, sheet;
+    ZipPackage package;  // the part reads from it
+    XmlParser parser{false};
+    RowAssembler rows;
+    WorksheetReader<RowAssembler> reader;
+    XmlPartFeed feed;
+    bool ended = false;
+    std::optional<WorkbookError> failure;
+};
+
+XlsxRows::XlsxRows(std::unique_ptr<State> state) : state_(std::move(state)) {}
+XlsxRows::~XlsxRows() = default;
+
+std::unique_ptr<XlsxRows> XlsxRows::open(const std::filesystem::path& path) {
+    std::optional<ZipPackage> package = ZipPackage::open(path);
+    if (!package) return nullptr;
+    auto worksheet = find_first_worksheet(*package, kXlsx);
+    // A sheet that does not state its range is read whole: known before its strings are read.
+    if (!worksheet || !states_used_range(*package, worksheet->part)) return nullptr;
+    auto strings = read_worksheet_strings(*package, kXlsx, *worksheet);
+    if (!strings) return nullptr;
+    std::optional<ZipPart> part = package->open_part(worksheet->part);
+    if (!part) return nullptr;
+    auto state = std::make_unique<State>(display_name(path), std::move(worksheet->name), std::move(*strings),
+                                         std::move(*package), std::move(*part));
+    while (!state->rows.has_header() && state->read_more()) {
+    }
+    if (!state->rows.has_header() || state->failure) return nullptr;
+    return std::unique_ptr<XlsxRows>(new XlsxRows(std::move(state)));
+}
+
+const std::vector<std::string>& XlsxRows::headers() const { return state_->rows.headers(); }
+
+Result<bool> XlsxRows::next(SourceRow& row) {
+    State& state = *state_;
+    while (state.rows.ready().empty() && state.read_more()) {
+    }
+    if (state.failure) return fail(workbook_failure_sentence(state.file, {*state.failure, state.sheet}));
+    if (state.rows.ready().empty()) return false;
+    row = std::move(state.rows.ready().front());
+    state.rows.ready().pop_front();
+    return true;
+}
+
+double XlsxRows::share_done() const { return state_->feed.share_done(); }

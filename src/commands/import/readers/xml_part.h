@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "commands/import/readers/zip_package.h"
@@ -72,6 +73,25 @@ enum class PartOutcome {
 // comment) before it is complete. Text between tags reaches the handlers as it
 // arrives and is never held; a tag megabytes long is a hostile part.
 inline constexpr uint64_t kMaxXmlTagBytes = 16 << 20;
+
+// Feeds a part to a parser one chunk at a time, for readers that hand on what
+// they read as it comes.
+class XmlPartFeed {
+public:
+    XmlPartFeed(ZipPart part, XML_Parser parser) : part_(std::move(part)), parser_(parser) {}
+
+    // Parses the next chunk: nothing while more of the part remains, else how
+    // the part ended (as parse_xml_part tells it).
+    std::optional<PartOutcome> next_chunk();
+    // How far through the part the feed is, from 0 to 1 (by the size the zip
+    // claims for it, which only guides progress).
+    double share_done() const;
+
+private:
+    ZipPart part_;
+    XML_Parser parser_;
+    uint64_t fed_ = 0;
+};
 
 // Feeds the part to `parser`, whose handlers are already set. A handler that
 // calls XML_StopParser ends the parse early with `parsed`; handlers keep their

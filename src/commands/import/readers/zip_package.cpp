@@ -39,5 +39,8 @@ std::optional<ZipPart> ZipPackage::open_part(std::string_view name, uint64_t max
     if (index < 0) return std::nullopt;
     zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
     if (!file) return std::nullopt;
-    return ZipPart(file, max_bytes);
+    zip_stat_t stat;
+    const bool stated = zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+                        (stat.valid & ZIP_STAT_SIZE);
+    return ZipPart(file, max_bytes, stated ? stat.size : 0);
 }

@@ -23,9 +23,13 @@ inline constexpr uint64_t kMaxListPartBytes = 64 << 20;
 
 class ZipPart {
 public:
-    ZipPart(zip_file* file, uint64_t max_bytes) : file_(file), max_bytes_(max_bytes) {}
+    ZipPart(zip_file* file, uint64_t max_bytes, uint64_t claimed_size)
+        : file_(file), max_bytes_(max_bytes), claimed_size_(claimed_size) {}
     ZipPart(ZipPart&& other) noexcept
-        : file_(std::exchange(other.file_, nullptr)), max_bytes_(other.max_bytes_), unpacked_(other.unpacked_) {}
+        : file_(std::exchange(other.file_, nullptr)),
+          max_bytes_(other.max_bytes_),
+          claimed_size_(other.claimed_size_),
+          unpacked_(other.unpacked_) {}
     ZipPart& operator=(ZipPart&&) = delete;
     ~ZipPart();
 
@@ -35,9 +39,14 @@ public:
     // Fills up to `capacity` bytes; 0 at the end of the part, kDamaged or kTooLarge.
     int64_t read(char* buffer, size_t capacity);
 
+    // The unpacked size the zip directory states: for progress only, never
+    // for deciding how much to read or hold.
+    uint64_t claimed_size() const { return claimed_size_; }
+
 private:
     zip_file* file_;
     uint64_t max_bytes_;
+    uint64_t claimed_size_;
     uint64_t unpacked_ = 0;
 };
 

@@ -56,6 +56,7 @@ test('the Maps sheet draws a keyword map, focuses an item and saves the map', DE
     await map.getByRole('button', { name: button }).click();
     await waitForFile(files[file]);
   }
+  await map.getByRole('status').filter({ hasText: 'Saved to network.txt in ' }).waitFor();
   const png = readFileSync(files[0]);
   assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
   const svgSize = (await drawing.getAttribute('width')) * 3;

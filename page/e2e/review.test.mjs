@@ -175,6 +175,7 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
   await screenshots(t, page, '25-prisma-filled');
   await page.getByRole('button', { name: 'Save figure (PNG)' }).click();
   await fileWritten(pngPath);
+  await page.getByRole('status').filter({ hasText: /^Saved to .+\.png in / }).waitFor();
   const drawnHeight = Number(await page.locator('.prisma-card svg').getAttribute('height'));
   assert.deepEqual(pngSize(pngPath), { width: 2700, height: drawnHeight * 3 });
   const report = JSON.parse(runCommand(work, 'load_prisma_report', { projectPath }));

@@ -4,10 +4,10 @@
 import { call, chooseSaveFile } from '../client';
 import { figurePngBytes } from './png';
 
-/** Asks where to save and writes the file; false when the user cancelled. Rejects when drawing or writing fails. */
-export async function saveFigureAsPng(svg: SVGSVGElement, proposedName: string): Promise<boolean> {
+/** Asks where to save and writes the file; its path, or null when the user cancelled. Rejects when drawing or writing fails. */
+export async function saveFigureAsPng(svg: SVGSVGElement, proposedName: string): Promise<string | null> {
   const choice = await chooseSaveFile({ defaultPath: proposedName, filters: [{ name: 'PNG image', extensions: ['png'] }] });
-  if (choice === null) return false;
+  if (choice === null) return null;
   await call('write_binary_file', { ...choice, bytes: await figurePngBytes(svg) });
-  return true;
+  return choice.path;
 }

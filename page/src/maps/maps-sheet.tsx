@@ -8,6 +8,7 @@ import { call, failureSentence, openDialog, saveDialog } from '../client';
 import { dataAddressBytes, figurePngAddress } from '../figures/png';
 import { formatCount, formatDateTime } from '../format';
 import { ErrorBox } from '../shell/card-parts';
+import { SavedFileNote } from '../shell/saved-file-note';
 import { SheetHeading } from '../sheets/sheet-heading';
 import type { ProjectCommitSummary, SavedRule } from '../types';
 import {
@@ -92,6 +93,8 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
   const [drawing, setDrawing] = useState(false);
   const [error, setError] = useState('');
   const [failure, setFailure] = useState('');
+  // The file last saved from the map, told where a failure would be.
+  const [saved, setSaved] = useState<string | null>(null);
   const latest = useRef(0);
   const [runs, setRuns] = useState<SavedRule[]>([]);
   const [titleAbstractIncludes, setTitleAbstractIncludes] = useState(0);
@@ -134,6 +137,7 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
   async function saveFile(format: FileFormat) {
     if (!drawn) return;
     setFailure('');
+    setSaved(null);
     const chosen = FILE_FORMATS.find((entry) => entry.format === format)!;
     const path = await saveDialog({
       defaultPath: `${project.projectName}-${drawn.kind}-${chosen.suffix}`,
@@ -142,6 +146,7 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
     if (!path) return;
     try {
       await call('export_science_map', { ...requestOf(project, drawn), format, destinationPath: path });
+      setSaved(path);
     } catch (reason) {
       setFailure(failureSentence(reason, SAVE_FAILED));
     }
@@ -170,6 +175,8 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
           onSaveFile={saveFile}
           onFailure={setFailure}
           failure={failure}
+          saved={saved}
+          onSaved={setSaved}
         />
       )}
       {!map && drawing && (
@@ -331,11 +338,14 @@ interface MapCardProps {
   map: ScienceMap;
   settings: MapSettings;
   failure: string;
+  /** the path of the file last saved from this map */
+  saved: string | null;
   onSaveFile: (format: FileFormat) => void;
   onFailure: (sentence: string) => void;
+  onSaved: (path: string | null) => void;
 }
 
-function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: MapCardProps) {
+function MapCard({ project, map, settings, failure, saved, onSaveFile, onFailure, onSaved }: MapCardProps) {
   const holder = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(900);
   const [view, setView] = useState<MapView>(() => fittedView(map, 900, DRAWING_HEIGHT));
@@ -451,6 +461,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
 
   async function saveImage(kind: 'png' | 'svg') {
     onFailure('');
+    onSaved(null);
     const path = await saveDialog({
       defaultPath: `${project.projectName}-${settings.kind}-map.${kind}`,
       filters: [{ name: kind === 'png' ? 'PNG image' : 'SVG image', extensions: [kind] }],
@@ -464,6 +475,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
         const svg = new DOMParser().parseFromString(markup, 'image/svg+xml').documentElement as unknown as SVGSVGElement;
         await call('write_binary_file', { path, bytes: dataAddressBytes(await figurePngAddress(svg)) });
       }
+      onSaved(path);
     } catch (reason) {
       onFailure(failureSentence(reason, SAVE_FAILED));
     }
@@ -599,6 +611,7 @@ function MapCard({ project, map, settings, failure, onSaveFile, onFailure }: Map
           ))}
         </footer>
         {failure !== '' && <ErrorBox sentence={failure} />}
+        {saved && <SavedFileNote path={saved} />}
       </section>
       <ClusterTable map={map} items={items} onFocus={(id) => setPinned(id)} />
     </>

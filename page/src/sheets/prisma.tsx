@@ -7,6 +7,7 @@ import { call, failureSentence } from '../client';
 import { PrismaDiagram } from '../figures/prisma-diagram';
 import { prismaFigure, typedFigureProblem, type SourceKind, type TitleAbstractFigures } from '../figures/prisma';
 import { saveFigureAsPng } from '../figures/save-png';
+import { SavedFileNote } from '../shell/saved-file-note';
 import { formatCount, formatDateTime } from '../format';
 import { EmptySheetCard } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
@@ -98,6 +99,7 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
   const [withArm, setWithArm] = useState(false);
   const [savingFigure, setSavingFigure] = useState(false);
   const [figureProblem, setFigureProblem] = useState('');
+  const [figureSaved, setFigureSaved] = useState<string | null>(null);
   const svg = useRef<SVGSVGElement>(null);
   const saveReport = useReportSaver(projectPath, setSaveProblem);
 
@@ -170,8 +172,9 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
     if (!svg.current) return;
     setSavingFigure(true);
     setFigureProblem('');
+    setFigureSaved(null);
     try {
-      await saveFigureAsPng(svg.current, `${project.projectName}-prisma-flow.png`);
+      setFigureSaved(await saveFigureAsPng(svg.current, `${project.projectName}-prisma-flow.png`));
     } catch (reason) {
       setFigureProblem(failureSentence(reason, FIGURE_FAILED));
     } finally {
@@ -193,6 +196,7 @@ function Prisma({ project, onShowSheet }: { project: ProjectCommitSummary; onSho
               {savingFigure ? 'Saving figure…' : 'Save figure (PNG)'}
             </button>
             {figureProblem && <p class="sheet-error">{figureProblem}</p>}
+            {figureSaved && <SavedFileNote path={figureSaved} />}
           </div>
         }
       />

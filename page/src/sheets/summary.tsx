@@ -10,10 +10,9 @@ import { BarChart, type Bar } from '../figures/bar-chart';
 import { LineChart } from '../figures/line-chart';
 import { dataAddressBytes, figurePngAddress } from '../figures/png';
 import { MISSING, VERSION, formatCount, today } from '../format';
-import { savedFileMessage } from '../saved-file';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
-import { ShowInFolder } from '../shell/show-in-folder';
+import { SavedFileNote } from '../shell/saved-file-note';
 import type { ProjectCommitSummary, ProjectSummary } from '../types';
 import { packKeywordMap } from '../maps/map-pack';
 import { packBytes, type PackImage } from './publication-pack';
@@ -229,12 +228,7 @@ function SummaryFigures({ project, summary, titleMatching }: FiguresProps) {
   const noteAt = (control: string) => {
     if (note?.control !== control) return null;
     if (note.kind === 'failure') return <ErrorBox sentence={note.sentence} />;
-    return (
-      <p class="saved-file-note" role="status">
-        {savedFileMessage('Saved', note.path)}
-        <ShowInFolder path={note.path} />
-      </p>
-    );
+    return <SavedFileNote path={note.path} />;
   };
   const actions = (id: TableId) => (
     <TableActions id={id} copied={flash === id} onCopy={copyTable} onSave={saveTable} />

@@ -192,12 +192,12 @@ std::vector<JournalRating> journal_ratings(const ScreeningPaper& paper) {
     if (match.abdc2025) ratings.push_back({"ABDC", *match.abdc2025});
     if (match.abs) ratings.push_back({"ABS/AJG", *match.abs});
     if (match.ft50) ratings.push_back({"FT50", "listed"});
-    if (match.cite_score) {
-        std::string value = shortest_decimal(*match.cite_score);
+    // The bundled Scopus list holds SJR 2024 and SJR's best quartile (kept under the citeScore names).
+    if (match.sjr) {
+        std::string value = shortest_decimal(*match.sjr);
         if (match.cite_score_quartile) value += " (" + *match.cite_score_quartile + ")";
-        ratings.push_back({"CiteScore", value});
+        ratings.push_back({"SJR 2024", value});
     }
-    if (match.sjr) ratings.push_back({"SJR", shortest_decimal(*match.sjr)});
     return ratings;
 }
 

@@ -1,7 +1,10 @@
 #include "commands/import/duplicate_queue.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <limits>
+#include <numeric>
 #include <span>
 
 #include <simdjson.h>
@@ -17,11 +20,13 @@
 
 namespace {
 
+// In storage order: an ORDER BY here would sort every original row through
+// temporary files; read_papers puts the papers in import order from the last
+// three columns instead.
 constexpr const char* kSelectPapers = R"sql(SELECT p.id, p.title, COALESCE(p.authors_raw, ''), p.publication_year,
-                    COALESCE(p.doi, ''), COALESCE(t.original_record_json, '{}')
+                    COALESCE(p.doi, ''), COALESCE(t.original_record_json, '{}'), i.rowid, p.source_row, p.rowid
              FROM papers p JOIN imports i ON i.id = p.import_id
-             LEFT JOIN paper_texts t ON t.paper_id = p.id
-             ORDER BY i.rowid, p.source_row, p.rowid)sql";
+             LEFT JOIN paper_texts t ON t.paper_id = p.id)sql";
 // A pair whose dismissal was taken back stays as the reviewer left it, with the times that say so.
 constexpr const char* kDropOpenPairs = "DELETE FROM possible_duplicates WHERE dismissed = 0 AND dismissed_at IS NULL";
 constexpr const char* kInsertPair = R"sql(INSERT OR IGNORE INTO possible_duplicates(
@@ -111,19 +116,35 @@ private:
     std::vector<std::pair<std::string_view, std::string_view>> fields_;
 };
 
+// The papers in import order: by import, then line in the source, then as stored.
 Result<std::vector<std::string>> read_papers(Database& database, std::vector<PaperFacts>& facts) {
     Statement select = TRY(database.prepare(kSelectPapers));
     PlaceReader places;
-    std::vector<std::string> ids;
+    std::vector<std::string> stored_ids;
+    std::vector<PaperFacts> stored_facts;
+    std::vector<std::array<int64_t, 3>> order_keys;
     while (TRY(select.step())) {
-        ids.push_back(TRY(select.column_text(0)));
+        stored_ids.push_back(TRY(select.column_text(0)));
         PaperFacts paper;
         paper.title = TRY(select.column_text(1));
         paper.authors = TRY(select.column_text(2));
         paper.year = TRY(select.column_optional_int<int32_t>(3));
         paper.doi = TRY(select.column_text(4));
         places.read(TRY(select.column_text_view(5)), paper);
-        facts.push_back(std::move(paper));
+        stored_facts.push_back(std::move(paper));
+        // A missing line sorts first, as SQL sorts NULL.
+        const int64_t line = TRY(select.column_optional_int<int64_t>(7)).value_or(std::numeric_limits<int64_t>::min());
+        order_keys.push_back({TRY(select.column_int<int64_t>(6)), line, TRY(select.column_int<int64_t>(8))});
+    }
+    std::vector<size_t> order(stored_ids.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return order_keys[a] < order_keys[b]; });
+    std::vector<std::string> ids;
+    ids.reserve(order.size());
+    facts.reserve(facts.size() + order.size());
+    for (size_t at : order) {
+        ids.push_back(std::move(stored_ids[at]));
+        facts.push_back(std::move(stored_facts[at]));
     }
     return ids;
 }

@@ -3,24 +3,12 @@
 // SVG, GraphML and the map and network files.
 
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshots, sheetTab, shownText, waitForFile, workFolder } from './studio.mjs';
 
 const ARTIFACTS = join(import.meta.dirname, '../../test-artifacts/e2e');
-
-/** The file's bytes once it exists and has stopped growing. */
-async function waitForFile(path) {
-  let size = -1;
-  for (let attempt = 0; attempt < 150; attempt += 1) {
-    const now = statSync(path, { throwIfNoEntry: false })?.size ?? -1;
-    if (now > 0 && now === size) return readFileSync(path);
-    size = now;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`${path} was not written`);
-}
 
 test('the Maps sheet draws a keyword map, focuses an item and saves the map', DEADLINE, async (t) => {
   const work = workFolder(t);

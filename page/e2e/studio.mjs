@@ -3,7 +3,7 @@
 // and screenshots kept under test-artifacts/e2e/ for a person to look at.
 
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -155,4 +155,16 @@ export const count = (value) => value.toLocaleString('en-US');
 export async function shownText(locator) {
   await locator.first().waitFor();
   return (await locator.first().innerText()).replace(/\s+/g, ' ').trim();
+}
+
+/** The file's bytes once it exists and has stopped growing. */
+export async function waitForFile(path) {
+  let size = -1;
+  for (let attempt = 0; attempt < 150; attempt += 1) {
+    const now = statSync(path, { throwIfNoEntry: false })?.size ?? -1;
+    if (now > 0 && now === size) return readFileSync(path);
+    size = now;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`${path} was not written`);
 }

@@ -4,10 +4,10 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, openStudio, runCommand, sample, savedProject, screenshot, shownText, waitForFile, workFolder } from './studio.mjs';
 
 const grouped = new Intl.NumberFormat('en-US');
 // Saved figures and the converted pack are kept here for a person to look at.
@@ -119,18 +119,6 @@ test('the Summary sheet shows the core figures and saves a table, a figure and t
   assert.deepEqual(alerts, []);
   assert.deepEqual(problems, []);
 });
-
-/** The file's bytes once it exists and has stopped growing. */
-async function waitForFile(path) {
-  let size = -1;
-  for (let attempt = 0; attempt < 150; attempt += 1) {
-    const now = statSync(path, { throwIfNoEntry: false })?.size ?? -1;
-    if (now > 0 && now === size) return readFileSync(path);
-    size = now;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`${path} was not written`);
-}
 
 /** Converts the pack to PDF with the word processor, its first pages to PNG, and returns its text layer. */
 function convertPack(t, packPath, folder) {

@@ -20,8 +20,8 @@ MapRequest map_request(Arguments& a) {
     if (std::optional<uint64_t> seed = a.optional_count("seed")) {
         request.seed = static_cast<uint32_t>(*seed % (uint64_t{std::numeric_limits<uint32_t>::max()} + 1));
     }
-    request.screening_rule_id = a.optional_text("screeningRuleId");
-    request.title_abstract_included = a.optional_boolean("titleAbstractIncluded").value_or(false);
+    request.papers.screening_rule_id = a.optional_text("screeningRuleId");
+    request.papers.title_abstract_included = a.optional_boolean("titleAbstractIncluded").value_or(false);
     return request;
 }
 

@@ -48,11 +48,7 @@ Status for_each_map_paper(Database& database, const MapPaperChoice& choice,
         }
     }
     Statement rows = TRY(with_sentence(database.prepare(kReadPapers), "The project records could not be prepared."));
-    if (screening_rule_id) {
-        TRY_VOID(with_sentence(rows.bind(1, *screening_rule_id), "The project records could not be prepared."));
-    } else {
-        TRY_VOID(with_sentence(rows.bind(1, nullptr), "The project records could not be prepared."));
-    }
+    TRY_VOID(with_sentence(rows.bind(1, screening_rule_id), "The project records could not be prepared."));
     TRY_VOID(with_sentence(rows.bind(2, choice.title_abstract_included ? 1 : 0), "The project records could not be prepared."));
     simdjson::dom::parser parser;
     MapPaper paper;

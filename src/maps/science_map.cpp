@@ -282,8 +282,7 @@ Result<MapNetwork> map_network(const MapRequest& request) {
     }
     Database database = TRY(open_project_database(request.project_path, ProjectAccess::read)).database;
     CountedTerms counted =
-        TRY(count_terms(database, settings, thesaurus ? &*thesaurus : nullptr,
-                        MapPaperChoice{request.screening_rule_id, request.title_abstract_included}));
+        TRY(count_terms(database, settings, thesaurus ? &*thesaurus : nullptr, request.papers));
     if (counted.documents == 0) return fail("This project contains no records to map.");
 
     MapNetwork network;

@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "maps/map_papers.h"
 #include "maps/network.h"
 #include "maps/paper_terms.h"
 
@@ -25,8 +26,7 @@ struct MapRequest {
     std::optional<double> resolution;        // default 1
     std::optional<std::string> thesaurus_path;
     std::optional<uint32_t> seed;            // default 1
-    std::optional<std::string> screening_rule_id;  // only the papers this quality screening run included
-    bool title_abstract_included = false;          // only the papers included at title and abstract screening
+    MapPaperChoice papers;                   // default every paper
 };
 
 struct MapNode {

@@ -9,6 +9,7 @@ import { dataAddressBytes, figurePngAddress } from '../figures/png';
 import { formatCount, formatDateTime } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { SavedFileNote } from '../shell/saved-file-note';
+import { useScreeningChoices } from '../sheets/screening-choices';
 import { SheetHeading } from '../sheets/sheet-heading';
 import type { ProjectCommitSummary, SavedRule } from '../types';
 import {
@@ -96,23 +97,7 @@ function ProjectMaps({ project }: { project: ProjectCommitSummary }) {
   // The file last saved from the map, told where a failure would be.
   const [saved, setSaved] = useState<string | null>(null);
   const latest = useRef(0);
-  const [runs, setRuns] = useState<SavedRule[]>([]);
-  const [titleAbstractIncludes, setTitleAbstractIncludes] = useState(0);
-
-  useEffect(() => {
-    let current = true;
-    call<SavedRule[]>('list_screening_rules', { projectPath: project.projectPath }).then(
-      (answer) => current && setRuns(answer),
-      () => current && setRuns([]),
-    );
-    call<{ included: number }>('screening_progress', { projectPath: project.projectPath }).then(
-      (answer) => current && setTitleAbstractIncludes(answer.included),
-      () => current && setTitleAbstractIncludes(0),
-    );
-    return () => {
-      current = false;
-    };
-  }, [project.projectPath]);
+  const { runs, included: titleAbstractIncludes } = useScreeningChoices(project.projectPath);
 
   async function draw(next: MapSettings) {
     const request = ++latest.current;

@@ -1,15 +1,16 @@
 // The Export sheet: the open project's records as one file (CSV, XLSX, RIS or
 // BibTeX), with what the user chooses to carry beyond the core fields.
 
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../client';
 import { savedFileMessage } from '../saved-file';
 import { formatCount, formatDateTime } from '../format';
 import { ErrorBox } from '../shell/card-parts';
 import { Icon } from '../shell/icons';
 import { ShowInFolder } from '../shell/show-in-folder';
-import type { ExportSummary, ProjectCommitSummary, SavedRule } from '../types';
+import type { ExportSummary, ProjectCommitSummary } from '../types';
 import { columnCountLine, EXPORT_FORMATS, type ExportFormat, formatInfo } from './export-columns';
+import { useScreeningChoices } from './screening-choices';
 import { SheetHeading } from './sheet-heading';
 import './export.css';
 
@@ -23,27 +24,12 @@ export function ExportSheet({ project }: { project: ProjectCommitSummary | null 
   const [includeOriginal, setIncludeOriginal] = useState(false);
   const [includeSourceFile, setIncludeSourceFile] = useState(false);
   const [ruleId, setRuleId] = useState('');
-  const [runs, setRuns] = useState<SavedRule[]>([]);
   const [includeTitleAbstract, setIncludeTitleAbstract] = useState(false);
-  const [titleAbstractDecided, setTitleAbstractDecided] = useState(false);
   const [exporting, setExporting] = useState(false);
   const [message, setMessage] = useState<Message>(null);
 
-  useEffect(() => {
-    if (!project) return;
-    let current = true;
-    call<SavedRule[]>('list_screening_rules', { projectPath: project.projectPath }).then(
-      (answer) => current && setRuns(answer),
-      () => current && setRuns([]),
-    );
-    call<{ screened: number }>('screening_progress', { projectPath: project.projectPath }).then(
-      (progress) => current && setTitleAbstractDecided(progress.screened > 0),
-      () => current && setTitleAbstractDecided(false),
-    );
-    return () => {
-      current = false;
-    };
-  }, [project?.projectPath]);
+  const { runs, screened } = useScreeningChoices(project?.projectPath ?? null);
+  const titleAbstractDecided = screened > 0;
 
   const chosen = formatInfo(format);
 

@@ -17,7 +17,7 @@
 #include "commands/abstract_screening/relevance_model.h"
 #include "commands/abstract_screening/stopping.h"
 #include "commands/abstract_screening/text_features.h"
-#include "commands/import/readers/delimited.h"
+#include "sources/delimited.h"
 
 namespace {
 

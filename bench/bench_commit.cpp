@@ -8,11 +8,12 @@
 #include <fstream>
 
 #include "commands/import/commit.h"
-#include "commands/import/dedup.h"
-#include "commands/import/matching.h"
-#include "commands/import/records.h"
 #include "commands/project/open.h"
 #include "core/ids.h"
+#include "duplicates/dedup.h"
+#include "journals/matching.h"
+#include "sources/doi.h"
+#include "sources/source_file.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/import/matching.h"
+#include "journals/matching.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/import/possible_duplicates.h"
+#include "duplicates/possible_duplicates.h"
 
 namespace {
 

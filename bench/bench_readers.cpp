@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/import/readers/bibtex.h"
-#include "commands/import/readers/delimited.h"
-#include "commands/import/readers/medline.h"
-#include "commands/import/readers/ris.h"
-#include "commands/import/readers/source.h"
-#include "commands/import/readers/tagged.h"
-#include "commands/import/readers/workbook.h"
 #include "core/file_bytes.h"
+#include "sources/bibtex.h"
+#include "sources/delimited.h"
+#include "sources/medline.h"
+#include "sources/ris.h"
+#include "sources/source.h"
+#include "sources/tagged.h"
+#include "sources/workbook/workbook.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/import/readers/workbook.h"
+#include "sources/workbook/workbook.h"
 
 namespace {
 

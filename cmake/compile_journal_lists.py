@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Compiles the five bundled journal lists into the compact form the program
-reads in place (src/commands/import/compiled_lists.cpp reads it).
+reads in place (src/journals/reference_lists.cpp reads it).
 
   compile_journal_lists.py DATA_DIR MANIFEST.md OUTPUT.bin
 

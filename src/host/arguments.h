@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/import/columns.h"
 #include "commands/screening/rule.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "sources/columns.h"
 
 struct Reply {
     enum class Kind { ok, failure, bad_arguments, unknown_command };

@@ -1,9 +1,9 @@
-#include "commands/import/columns.h"
+#include "commands/duplicates/ledger.h"
+#include "commands/duplicates/queue.h"
 #include "commands/import/commit.h"
-#include "commands/import/duplicate_queue.h"
 #include "commands/import/inspect.h"
-#include "commands/import/ledger.h"
 #include "host/command_table.h"
+#include "sources/columns.h"
 
 void add_import_commands(CommandTable& table) {
     table.add("inspect_headers", [](Arguments& a) {

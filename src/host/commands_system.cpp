@@ -1,6 +1,6 @@
-#include "commands/import/matching.h"
 #include "commands/system/status.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
 
 void add_system_commands(CommandTable& table) {
     table.add("get_system_status", [](Arguments& a) { return a.run([] { return get_system_status(); }); });

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "commands/import/author_key.h"
 #include "core/text.h"
+#include "duplicates/author_key.h"
 #include "maps/folded_text.h"
 
 namespace {

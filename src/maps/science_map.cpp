@@ -4,10 +4,10 @@
 #include <cmath>
 #include <functional>
 
-#include "commands/import/author_key.h"
 #include "commands/project/database.h"
 #include "commands/summary/summary.h"
 #include "core/text.h"
+#include "duplicates/author_key.h"
 #include "maps/clusters_layout.h"
 #include "maps/countries.h"
 #include "maps/folded_text.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "commands/abstract_screening/stage.h"
-#include "commands/import/readers/source.h"
-#include "support/temp_dir.h"
 #include "screening/screening_project.h"
+#include "sources/source.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <sstream>
 #include <system_error>
 
-#include "commands/import/matching.h"
-#include "host/cli.h"
 #include "core/json.h"
 #include "core/json_depth.h"
+#include "host/cli.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
 #include "support/scoped_state.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/author_key.h"
+#include "duplicates/author_key.h"
 
 TEST(AuthorKey, SplitAuthors) {
     struct Case { std::string text; std::vector<std::string_view> names; };

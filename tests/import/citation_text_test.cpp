@@ -4,11 +4,11 @@
 
 #include <regex>
 
-#include "commands/import/columns.h"
 #include "commands/import/inspect.h"
-#include "commands/import/readers/source.h"
-#include "commands/import/records.h"
 #include "host/command_table.h"
+#include "sources/columns.h"
+#include "sources/source.h"
+#include "sources/source_file.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 

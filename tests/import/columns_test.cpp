@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "commands/import/columns.h"
 #include "host/command_table.h"
+#include "sources/columns.h"
 #include "support/temp_dir.h"
 
 using Headers = std::vector<std::string>;

@@ -1,11 +1,11 @@
 #include "support/database_rows.h"
-#include "commands/import/duplicate_queue.h"
+#include "commands/duplicates/queue.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "commands/import/matching.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "commands/import/inspect.h"
-#include "commands/import/matching.h"
 #include "core/progress.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 

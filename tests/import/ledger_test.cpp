@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/ledger.h"
-#include "commands/import/matching.h"
+#include "commands/duplicates/ledger.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"
 

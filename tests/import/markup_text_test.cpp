@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/readers/character_references.h"
-#include "commands/import/readers/tex_text.h"
+#include "sources/character_references.h"
+#include "sources/tex_text.h"
 
 TEST(TexText, DecodesWhatExportsWrite) {
     struct Case { const char* raw; const char* text; };

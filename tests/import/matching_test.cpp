@@ -3,7 +3,7 @@
 #include <sstream>
 #include <type_traits>
 
-#include "commands/import/matching.h"
+#include "journals/matching.h"
 #include "support/scoped_state.h"
 
 namespace {

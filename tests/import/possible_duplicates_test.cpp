@@ -1,8 +1,8 @@
-#include "commands/import/possible_duplicates.h"
+#include "duplicates/possible_duplicates.h"
 
 #include <gtest/gtest.h>
 
-#include "commands/import/author_key.h"
+#include "duplicates/author_key.h"
 
 namespace {
 

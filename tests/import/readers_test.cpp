@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/readers/bibtex.h"
-#include "commands/import/readers/source.h"
-#include "commands/import/readers/tagged.h"
-#include "commands/import/readers/workbook.h"
 #include "core/text.h"
+#include "sources/bibtex.h"
+#include "sources/source.h"
+#include "sources/tagged.h"
+#include "sources/workbook/workbook.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/dedup.h"
-#include "commands/import/matching.h"
-#include "commands/import/records.h"
+#include "duplicates/dedup.h"
+#include "journals/matching.h"
+#include "sources/doi.h"
+#include "sources/field_numbers.h"
+#include "sources/record_mapping.h"
+#include "sources/source_file.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"
 
@@ -60,7 +63,9 @@ TEST(Records, NormalizeDoi) {
                              Case{"DOI:10.5/X", "10.5/x"}, Case{"http://dx.doi.org/10.1/a", "10.1/a"},
                              Case{"https://dx.doi.org/10.1/a", "10.1/a"}, Case{"http://doi.org/10.1/a", "10.1/a"},
                              Case{"https://www.doi.org/10.1/a", "https://www.doi.org/10.1/a"},
-                             Case{"https://doi.org/doi:10.1/a", "doi:10.1/a"}, Case{"", ""}, Case{"   ", ""}}) {
+                             Case{"https://doi.org/doi:10.1/a", "doi:10.1/a"}, Case{"", ""}, Case{"   ", ""},
+                             // the bare resolver host, as RIS files write it too
+                             Case{"doi.org/10.1/A", "10.1/a"}, Case{"DOI.ORG/10.1/a", "10.1/a"}}) {
         EXPECT_EQ(normalize_doi(text), doi) << text;
     }
 }

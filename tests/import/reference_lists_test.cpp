@@ -6,8 +6,8 @@
 #include <regex>
 #include <sstream>
 
-#include "commands/import/reference_lists.h"
 #include "core/digest.h"
+#include "journals/reference_lists.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <random>
 
-#include "commands/import/readers/source.h"
-#include "commands/import/readers/workbook.h"
-#include "commands/import/readers/xml_part.h"
+#include "sources/source.h"
+#include "sources/workbook/workbook.h"
+#include "sources/workbook/xml_part.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/import/readers/workbook.h"
-#include "commands/import/readers/xls_records.h"
+#include "sources/workbook/workbook.h"
+#include "sources/workbook/xls_records.h"
 #include "support/temp_dir.h"
 
 TEST(XlsReader, ReadsEveryCellKindOfTheFirstSheet) {

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "commands/import/readers/source.h"
-#include "commands/import/readers/tex_text.h"
 #include "commands/project/citation_fields.h"
 #include "commands/project/exports.h"
 #include "core/text.h"
 #include "host/command_table.h"
+#include "sources/source.h"
+#include "sources/tex_text.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"
 

@@ -11,10 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "support/database_rows.h"
 #include "commands/import/commit.h"
 #include "commands/import/inspect.h"
-#include "commands/import/matching.h"
 #include "commands/project/create.h"
 #include "commands/project/open.h"
 #include "commands/schema/migrations.h"
@@ -22,6 +20,8 @@
 #include "core/file_descriptor.h"
 #include "core/progress.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
+#include "support/database_rows.h"
 #include "support/kill_point_child.h"
 #include "support/scoped_state.h"
 #include "support/temp_dir.h"

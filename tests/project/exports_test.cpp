@@ -6,9 +6,9 @@
 
 #include <csignal>
 
-#include "commands/import/matching.h"
 #include "commands/project/exports.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "commands/import/readers/source.h"
 #include "commands/project/exports.h"
 #include "core/text.h"
 #include "host/command_table.h"
+#include "sources/source.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "commands/import/author_key.h"
-#include "commands/import/matching.h"
 #include "commands/summary/summary.h"
+#include "duplicates/author_key.h"
 #include "host/command_table.h"
+#include "journals/matching.h"
 #include "support/project_fixture.h"
 #include "support/scoped_state.h"
 

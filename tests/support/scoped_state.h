@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "commands/import/matching.h"
+#include "journals/matching.h"
 
 // The title-matching level.
 class ScopedTitleMatching {

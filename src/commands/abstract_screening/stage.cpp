@@ -5,11 +5,11 @@
 #include "commands/abstract_screening/ranking.h"
 #include "commands/abstract_screening/stage_queries.h"
 #include "commands/abstract_screening/stopping.h"
-#include "commands/import/matching.h"
 #include "commands/project/database.h"
 #include "core/clock.h"
 #include "core/decimal_text.h"
 #include "core/text.h"
+#include "journals/matching.h"
 
 namespace {
 

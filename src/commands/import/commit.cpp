@@ -3,17 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "commands/import/dedup.h"
-#include "commands/import/duplicate_queue.h"
-#include "commands/import/ledger_record.h"
-#include "commands/import/matching.h"
-#include "commands/import/records.h"
 #include "commands/schema/paper_texts.h"
 #include "core/digest.h"
 #include "core/file_descriptor.h"
 #include "core/ids.h"
 #include "core/kill_point.h"
 #include "core/progress.h"
+#include "duplicates/dedup.h"
+#include "duplicates/duplicate_queue.h"
+#include "duplicates/ledger_record.h"
+#include "journals/matching.h"
+#include "sources/doi.h"
+#include "sources/source_file.h"
 
 namespace {
 

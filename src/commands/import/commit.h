@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/import/columns.h"
 #include "commands/project/create.h"
 #include "core/result.h"
+#include "sources/columns.h"
 
 // Writes every source file into the new project's database in one transaction
 // (the step of project creation that fills it).

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "commands/import/dedup.h"
-#include "commands/import/journal_rows.h"
-#include "commands/import/records.h"
 #include "core/progress.h"
+#include "duplicates/dedup.h"
+#include "journals/journal_rows.h"
+#include "sources/source_file.h"
 
 namespace {
 
@@ -105,48 +105,6 @@ ImportPreview combined_preview(const std::vector<std::string>& paths, const std:
 }
 
 }  // namespace
-
-Json to_json(const ImportIssue& issue) {
-    return Json{{"kind", issue.kind}, {"count", issue.count}, {"guidance", issue.guidance}};
-}
-
-Json to_json(const PaperPreview& paper) {
-    Json out = Json::object();
-    out["title"] = paper.title;
-    out["authors"] = paper.authors;
-    out["year"] = optional_json(paper.year);
-    out["journal"] = paper.journal;
-    out["citations"] = optional_json(paper.citations);
-    out["doi"] = paper.doi;
-    out["issn"] = paper.issn;
-    return out;
-}
-
-Json to_json(const ImportPreview& p) {
-    Json out = Json::object();
-    out["sourcePath"] = p.source_path;
-    out["fileName"] = p.file_name;
-    out["sourceFormat"] = p.source_format;
-    out["confidence"] = p.confidence;
-    out["totalRecords"] = p.total_records;
-    out["readyRecords"] = p.ready_records;
-    out["mappedFields"] = p.mapped_fields;
-    out["uniqueJournals"] = p.unique_journals;
-    out["matchedJournals"] = p.matched_journals;
-    out["yearMin"] = optional_json(p.year_min);
-    out["yearMax"] = optional_json(p.year_max);
-    Json years = Json::object();
-    for (const auto& [year, count] : p.years) years[std::to_string(year)] = count;
-    out["years"] = std::move(years);
-    Json issues = Json::array(), papers = Json::array(), journals = Json::array();
-    for (const auto& issue : p.issues) issues.push_back(to_json(issue));
-    for (const auto& paper : p.papers) papers.push_back(to_json(paper));
-    for (const auto& journal : p.journals) journals.push_back(to_json(journal));
-    out["issues"] = std::move(issues);
-    out["papers"] = std::move(papers);
-    out["journals"] = std::move(journals);
-    return out;
-}
 
 Json to_json(const SourceFileSummary& s) {
     Json out = Json::object();

@@ -3,8 +3,8 @@
 #include <array>
 #include <unordered_map>
 
-#include "commands/import/author_key.h"
 #include "core/text.h"
+#include "duplicates/author_key.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "commands/import/matching.h"
 #include "core/decimal_text.h"
+#include "journals/matching.h"
 
 namespace {
 

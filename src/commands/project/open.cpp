@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <algorithm>
 
-#include "commands/import/duplicate_queue.h"
-#include "commands/import/journal_rows.h"
-#include "commands/import/matching.h"
 #include "commands/project/database.h"
+#include "duplicates/duplicate_queue.h"
+#include "journals/journal_rows.h"
+#include "journals/matching.h"
+#include "sources/columns.h"
 
 Json to_json(const OpenProjectResult& result) {
     Json out = Json::object();

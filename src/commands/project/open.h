@@ -3,8 +3,8 @@
 // shows for it.
 #include <string>
 
-#include "commands/import/inspect.h"
 #include "commands/project/create.h"
+#include "commands/project/dataset_overview.h"
 #include "core/json.h"
 #include "core/result.h"
 

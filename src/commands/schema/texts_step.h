@@ -4,9 +4,9 @@
 // import of its file reads them, and papers loses the column.
 #include <string_view>
 
-#include "commands/import/records.h"
 #include "core/result.h"
 #include "core/sqlite.h"
+#include "sources/record_mapping.h"
 
 // Runs inside the step's transaction, after paper_texts was created.
 Status move_texts_out_of_papers(Database& database);

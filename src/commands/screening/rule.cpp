@@ -4,10 +4,10 @@
 #include <array>
 #include <utility>
 
-#include "commands/import/matching.h"
-#include "commands/import/reference_lists.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "journals/matching.h"
+#include "journals/reference_lists.h"
 
 namespace {
 

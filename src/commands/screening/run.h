@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "commands/import/matching.h"
 #include "commands/screening/rule.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "journals/matching.h"
 
 /// The verdict for one journal, the same for every eligible paper of it.
 struct JournalDecision {

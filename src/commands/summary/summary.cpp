@@ -5,10 +5,10 @@
 #include <future>
 #include <unordered_map>
 
-#include "commands/import/author_key.h"
-#include "commands/import/matching.h"
 #include "commands/project/database.h"
 #include "core/text.h"
+#include "duplicates/author_key.h"
+#include "journals/matching.h"
 
 namespace {
 

@@ -1,0 +1,142 @@
+#include "sources/tagged.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "sources/tagged_record.h"
+#include "sources/text_lines.h"
+
+namespace {
+
+bool is_tag_line(std::string_view line) {
+    return line.size() > 2 && is_ascii_upper(line[0]) && (is_ascii_upper(line[1]) || is_ascii_digit(line[1])) && line[2] == ' ';
+}
+
+// Builds records from lines; hands each one on as soon as its "ER" line is seen,
+// and one the file ends inside as cut off. Untitled records are handed on too,
+// to be counted.
+class TaggedParser {
+public:
+    explicit TaggedParser(const std::function<bool(TaggedEntry&&)>& on_entry) : on_entry_(on_entry) {}
+
+    // False when reading should stop: after "EF", or when the receiver wants no more.
+    bool line(std::string_view raw) {
+        ++line_number_;
+        // Only trailing white space goes; leading white space marks a continuation.
+        // A line of white space alone stays whole (a continuation adding nothing
+        // but its separator); Unicode white space is looked for only where the
+        // line ends in a byte beyond ASCII.
+        std::string_view line = without_trailing_space(raw);
+        if (line.empty()) {
+            line = raw;
+        } else if (static_cast<unsigned char>(line.back()) >= 0x80) {
+            std::string_view trimmed = trim(raw);
+            line = raw.substr(0, static_cast<size_t>(trimmed.data() - raw.data()) + trimmed.size());
+        }
+        if (line.empty()) return true;
+        if (line == "ER") return end_record(/*cut_off=*/false);
+        if (line == "EF") {
+            finish();
+            stopped_ = true;
+            return false;
+        }
+        if (is_tag_line(line)) {
+            std::string_view tag = line.substr(0, 2);
+            if (tag == "FN" || tag == "VR") return true;
+            std::string_view value = trim_value(line.substr(3));
+            if (tags_.empty()) first_line_ = line_number_;
+            if (std::string* stored = find(tag)) {
+                stored->append("; ");
+                stored->append(value);
+            } else {
+                tags_.emplace_back(std::string(tag), std::string(value));
+            }
+            current_tag_ = tag;
+            return true;
+        }
+        if (!current_tag_.empty()) {
+            std::string* stored = find(current_tag_);
+            // Names, cited references and addresses are one to a line; other values wrap.
+            bool one_per_line = current_tag_ == "AU" || current_tag_ == "AF" || current_tag_ == "CR" || current_tag_ == "C1";
+            stored->append(one_per_line ? "; " : " ");
+            stored->append(trim_value(line));
+        }
+        return true;
+    }
+
+    // At "EF" or the end of the file: a record still open never reached its "ER".
+    void finish() {
+        if (!tags_.empty()) end_record(/*cut_off=*/true);
+    }
+
+    bool stopped() const { return stopped_; }
+
+private:
+    std::string* find(std::string_view tag) {
+        for (auto& [t, v] : tags_) {
+            if (t == tag) return &v;
+        }
+        return nullptr;
+    }
+
+    bool end_record(bool cut_off) {
+        if (tags_.empty()) return true;  // an "ER" with no record before it
+        TaggedEntry entry{first_line_, std::move(tags_), cut_off};
+        tags_.clear();
+        current_tag_.clear();
+        // Each tag is held once, so no order between equal keys is lost, and
+        // an unstable sort needs no buffer of its own.
+        std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        stopped_ = !on_entry_(std::move(entry));
+        return !stopped_;
+    }
+
+    const std::function<bool(TaggedEntry&&)>& on_entry_;
+    OrderedFields tags_;       // in insertion order until the record is emitted
+    std::string current_tag_;  // empty until the first tag line of a record
+    uint64_t line_number_ = 0;
+    uint64_t first_line_ = 0;  // of the record being read
+    bool stopped_ = false;     // by "EF" or by the receiver
+};
+
+}  // namespace
+
+Result<bool> looks_tagged(const std::filesystem::path& path) {
+    // Only the first 40 lines are examined; a bad byte there becomes U+FFFD, which changes no answer.
+    int examined = 0, tag_lines = 0;
+    bool has_tab = false;
+    bool readable = for_each_text_line(path, LineEnds::lf, [&](std::string_view line) {
+        if (examined == 40) return false;
+        ++examined;
+        if (line.find('\t') != std::string_view::npos) {
+            has_tab = true;
+            return false;
+        }
+        if (line.size() >= 3 && is_ascii_upper(line[0]) && (is_ascii_upper(line[1]) || is_ascii_digit(line[1])) && line[2] == ' ') {
+            ++tag_lines;
+        }
+        return true;
+    });
+    if (!readable) return fail(display_name(path) + " could not be read.");
+    if (has_tab) return false;
+    return tag_lines > 2;
+}
+
+Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
+                                     uint64_t* bytes_read) {
+    TaggedParser parser(on_entry);
+    if (!for_each_text_line(path, LineEnds::lf, [&](std::string_view line) {
+            if (bytes_read) *bytes_read += line.size() + 1;
+            return parser.line(line);
+        })) {
+        return fail(display_name(path) + " could not be read.");
+    }
+    if (!parser.stopped()) parser.finish();
+    return {};
+}
+
+Failure no_tagged_records(const std::filesystem::path& path) {
+    return Failure{display_name(path) +
+                   ": no Web of Science records were found. Export as 'Plain text' or 'Tab delimited' including full "
+                   "record data."};
+}

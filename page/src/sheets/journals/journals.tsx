@@ -7,12 +7,12 @@ import { call } from '../../client';
 import { MISSING, formatCount } from '../../format';
 import { EmptySheetCard } from '../../shell/card-parts';
 import { Icon } from '../../shell/icons';
-import '../shared/data-tables.css';
 import './journals.css';
 import type { ImportPreview, JournalMatchPreview, ProjectCommitSummary } from '../../types';
 import { journalKey, journalRows, prepareTitleOrder, type JournalFilter, type JournalSort } from './journal-rows';
 import { QualityFilter } from '../quality-filter/quality-filter';
 import { SheetHeading } from '../shared/sheet-heading';
+import { NoRows, SearchField, TableChoice, TableFoot } from '../shared/table-tools';
 
 const LEVELS = [
   { level: 0, entry: 'Exact only', hint: 'Titles must match character for character once punctuation is removed.' },
@@ -43,6 +43,8 @@ const SORTS: [JournalSort, string][] = [
   ['abdc', 'Best ABDC grade'],
   ['sjr', 'Highest SJR 2024'],
 ];
+
+const JOURNALS = { one: 'journal', many: 'journals' };
 
 // A long list is drawn a slice at a time, the next slice once the end of the
 // drawn rows scrolls into view, so that typing and sorting stay quick.
@@ -211,30 +213,14 @@ function JournalTable({ dataset }: { dataset: ImportPreview }) {
   return (
     <section class="card journal-card">
       <div class="table-tools">
-        <label class="search-field">
-          <Icon name="search" size={16} />
-          <input
-            type="search"
-            placeholder="Search journal, ISSN or publisher…"
-            aria-label="Search journals"
-            value={search}
-            onInput={(event) => setSearch(event.currentTarget.value)}
-          />
-        </label>
-        <select aria-label="Filter journals" value={filter} onChange={(event) => setFilter(event.currentTarget.value as JournalFilter)}>
-          {FILTERS.map(([value, name]) => (
-            <option key={value} value={value}>
-              {name}
-            </option>
-          ))}
-        </select>
-        <select aria-label="Sort journals" value={sort} onChange={(event) => setSort(event.currentTarget.value as JournalSort)}>
-          {SORTS.map(([value, name]) => (
-            <option key={value} value={value}>
-              {name}
-            </option>
-          ))}
-        </select>
+        <SearchField
+          label="Search journals"
+          placeholder="Search journal, ISSN or publisher…"
+          value={search}
+          onSearch={setSearch}
+        />
+        <TableChoice label="Filter journals" value={filter} options={FILTERS} onChoose={setFilter} />
+        <TableChoice label="Sort journals" value={sort} options={SORTS} onChoose={setSort} />
       </div>
       <div class="table-scroll">
         <table class="data-table journal-table">
@@ -265,17 +251,17 @@ function JournalTable({ dataset }: { dataset: ImportPreview }) {
                 <td colSpan={6}>Showing more journals…</td>
               </tr>
             )}
-            {rows.length === 0 && trimmed !== '' && (
-              <tr class="no-rows">
-                <td colSpan={6}>No journals match “{trimmed}”.</td>
-              </tr>
+            {rows.length === 0 && (
+              <NoRows columns={6}>{trimmed === '' ? 'No journals in this view.' : `No journals match “${trimmed}”.`}</NoRows>
             )}
           </tbody>
         </table>
       </div>
-      <footer class="table-foot">
-        {formatCount(dataset.matchedJournals)} of {formatCount(dataset.uniqueJournals)} matched · No fuzzy matches applied
-      </footer>
+      <TableFoot
+        rows={{ offset: 0, shown: Math.min(drawn, rows.length), total: rows.length, filtered: trimmed !== '' || filter !== 'all' }}
+        noun={JOURNALS}
+        note={`${formatCount(dataset.matchedJournals)} of ${formatCount(dataset.uniqueJournals)} matched · No fuzzy matches applied`}
+      />
     </section>
   );
 }

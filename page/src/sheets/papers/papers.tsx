@@ -4,22 +4,17 @@
 // in its place, with a way to put one back.
 
 import { Fragment } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useReducer } from 'preact/hooks';
 import { call, failureSentence } from '../../client';
 import { MISSING, formatCount } from '../../format';
 import { EmptySheetCard } from '../../shell/card-parts';
-import { Icon } from '../../shell/icons';
-import '../shared/data-tables.css';
 import './papers.css';
 import type { ImportPreview, PaperPage, PaperPreview, ProjectCommitSummary, RecordedDuplicate } from '../../types';
 import { useLatestRequest } from '../shared/latest-request';
-import { Pager } from '../shared/pager';
 import { PossibleDuplicatesCard, usePossibleDuplicates } from '../possible-duplicates/possible-duplicates';
 import { SheetHeading } from '../shared/sheet-heading';
-
-export const PAGE_SIZE = 50;
-
-type PaperSort = 'source' | 'year' | 'citations' | 'title';
+import { NoRows, SearchField, TableChoice, TableFoot } from '../shared/table-tools';
+import { PAGE_SIZE, initialPapersState, papersReducer, type PaperSort, type RestoreNote } from './papers-state';
 
 const SORTS: [PaperSort, string][] = [
   ['source', 'Source order'],
@@ -28,15 +23,10 @@ const SORTS: [PaperSort, string][] = [
   ['title', 'Title A–Z'],
 ];
 
+const RECORDS = { one: 'record', many: 'records' };
+
 const RESTORE_FAILED = 'The record could not be restored.';
 const CONFIRMED_BY_REVIEWER = 'Confirmed by reviewer';
-
-/** What a restore said, and the place in the list of the row it restored. */
-interface RestoreNote {
-  at: number;
-  failed: boolean;
-  text: string;
-}
 
 interface PapersSheetProps {
   dataset: ImportPreview | null;
@@ -83,81 +73,54 @@ interface PapersProps {
 }
 
 function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: PapersProps) {
-  const [search, setSearch] = useState('');
-  const [sort, setSort] = useState<PaperSort>('source');
-  const [offset, setOffset] = useState(0);
-  // The page shown and the offset it was read at: the footer counts from the
-  // rows on screen, not from a page still being read.
-  const [page, setPage] = useState<(PaperPage & { offset: number }) | null>(null);
-  // Every record of the project, whatever the search: it grows with a restore.
-  const [datasetTotal, setDatasetTotal] = useState<number | null>(null);
-  const [duplicates, setDuplicates] = useState<RecordedDuplicate[]>([]);
-  const [showDuplicates, setShowDuplicates] = useState(false);
-  // What the last restore said, shown where the restored row was.
-  const [restored, setRestored] = useState<RestoreNote | null>(null);
-  const [restoring, setRestoring] = useState(false);
-  // Bumped after a restore or a confirmed duplicate so that the shown page and the counts are read again.
-  const [changes, setChanges] = useState(0);
-  // The queue is pending work, so it is shown from the start; the button hides it.
-  const [showQueue, setShowQueue] = useState(true);
-  const [queueAsked, setQueueAsked] = useState(reviewQueue);
-  // Once a pair is answered the card stays, even with the queue empty, so the last answer can be undone.
-  const [queueAnswered, setQueueAnswered] = useState(false);
+  const [state, dispatch] = useReducer(papersReducer, reviewQueue, initialPapersState);
+  const { records, datasetTotal, duplicates, showDuplicates, restored, restoring, changes, showQueue } = state;
   const queue = usePossibleDuplicates(projectPath);
-  const queueShown = queue.pairs.length > 0 || queueAnswered;
-  const startPageRequest = useLatestRequest();
+  const queueShown = queue.pairs.length > 0 || state.queueAnswered;
   const startTotalRequest = useLatestRequest();
   const startDuplicatesRequest = useLatestRequest();
 
   useEffect(() => {
-    const current = startPageRequest();
-    call<PaperPage>('list_papers', {
-      projectPath,
-      query: search,
-      sort: sort === 'source' ? null : sort,
-      limit: PAGE_SIZE,
-      offset,
-    }).then(
-      (answer) => current() && setPage({ ...answer, offset }),
-      () => current() && setPage(null),
+    const { serial, query, sort, offset } = records;
+    call<PaperPage>('list_papers', { projectPath, query, sort: sort === 'source' ? null : sort, limit: PAGE_SIZE, offset }).then(
+      (answer) => dispatch({ type: 'pageRead', serial, page: { ...answer, offset } }),
+      () => dispatch({ type: 'pageFailed', serial }),
     );
-  }, [projectPath, search, sort, offset, changes]);
+  }, [projectPath, records.serial]);
 
   useEffect(() => {
-    const current = startTotalRequest();
+    const currentTotal = startTotalRequest();
     call<PaperPage>('list_papers', { projectPath, query: '', sort: null, limit: 0, offset: 0 }).then(
-      (answer) => current() && setDatasetTotal(answer.total),
-      () => current() && setDatasetTotal(null),
+      (answer) => currentTotal() && dispatch({ type: 'totalRead', total: answer.total }),
+      () => currentTotal() && dispatch({ type: 'totalRead', total: null }),
     );
-    loadDuplicates();
+    const currentDuplicates = startDuplicatesRequest();
+    call<RecordedDuplicate[]>('list_import_duplicates', { projectPath }).then(
+      (answer) => currentDuplicates() && dispatch({ type: 'duplicatesRead', duplicates: answer }),
+      () => currentDuplicates() && dispatch({ type: 'duplicatesRead', duplicates: [] }),
+    );
   }, [projectPath, changes]);
 
-  function loadDuplicates() {
-    const current = startDuplicatesRequest();
-    call<RecordedDuplicate[]>('list_import_duplicates', { projectPath }).then(
-      (answer) => current() && setDuplicates(answer),
-      () => current() && setDuplicates([]),
-    );
-  }
-
   async function restore(duplicate: RecordedDuplicate, at: number) {
-    setRestoring(true);
+    dispatch({ type: 'restoreStarted' });
     try {
       // Two imported files may share a name (every Web of Science export is savedrecs.txt): the id names the row.
       await call<number>('restore_duplicate', { projectPath, duplicateId: duplicate.id });
-      setRestored({ at, failed: false, text: `“${duplicate.title}” is back in the dataset.` });
-      setChanges((count) => count + 1);
+      dispatch({ type: 'restored', note: { at, failed: false, text: `“${duplicate.title}” is back in the dataset.` } });
       // A restored duplicate that a reviewer confirmed brings its pairs back to the queue.
       const byReviewer = duplicate.matchedOn === CONFIRMED_BY_REVIEWER ? -1 : 0;
       onDuplicatesDecided(await queue.reload(), -1, byReviewer);
     } catch (reason) {
-      setRestored({ at, failed: true, text: failureSentence(reason, RESTORE_FAILED) });
+      dispatch({ type: 'restored', note: { at, failed: true, text: failureSentence(reason, RESTORE_FAILED) } });
     } finally {
-      setRestoring(false);
+      dispatch({ type: 'restoreEnded' });
     }
   }
 
-  const samples = page ? [] : sampleRows(dataset.papers, search);
+  const { page, query } = records;
+  const samples = page ? [] : sampleRows(dataset.papers, query);
+  const rows = page ? page.rows : samples;
+  const filtered = query.trim() !== '';
   const subtitle = page
     ? `${formatCount(datasetTotal ?? page.total)} records from ${dataset.fileName} — all searchable.`
     : `${formatCount(dataset.totalRecords)} records read from ${dataset.fileName}; save as a project to browse them all.`;
@@ -171,19 +134,12 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
         aside={
           <div class="papers-heading-buttons">
             {queueShown && (
-              <button
-                type="button"
-                class="button secondary"
-                onClick={() => {
-                  setShowQueue(!showQueue);
-                  setQueueAsked(true);
-                }}
-              >
+              <button type="button" class="button secondary" onClick={() => dispatch({ type: 'queueToggled' })}>
                 {showQueue ? 'Hide possible duplicates' : `Possible duplicates (${formatCount(queue.pairs.length)})`}
               </button>
             )}
             {duplicates.length > 0 && (
-              <button type="button" class="button secondary" onClick={() => setShowDuplicates(!showDuplicates)}>
+              <button type="button" class="button secondary" onClick={() => dispatch({ type: 'duplicatesToggled' })}>
                 {showDuplicates ? 'Hide removed duplicates' : `Removed duplicates (${formatCount(duplicates.length)})`}
               </button>
             )}
@@ -194,11 +150,10 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
         <PossibleDuplicatesCard
           projectPath={projectPath}
           pairs={queue.pairs}
-          takeFocus={queueAsked}
+          takeFocus={state.queueAsked}
           reload={queue.reload}
           onAnswered={(openPairs, removed, byReviewer) => {
-            setQueueAnswered(true);
-            if (removed !== 0) setChanges((count) => count + 1);
+            dispatch({ type: 'queueAnswered', removed });
             onDuplicatesDecided(openPairs, removed, byReviewer);
           }}
         />
@@ -206,28 +161,20 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
       {showDuplicates && duplicates.length > 0 && (
         <DuplicatesCard duplicates={duplicates} restored={restored} restoring={restoring} onRestore={restore} />
       )}
-      <section class="card records-card">
+      <section class="card records-card paged-list">
         <div class="table-tools">
-          <label class="search-field">
-            <Icon name="search" size={16} />
-            <input
-              type="search"
-              placeholder="Search title, author, journal, DOI…"
-              aria-label="Search records"
-              value={search}
-              onInput={(event) => {
-                setSearch(event.currentTarget.value);
-                setOffset(0);
-              }}
-            />
-          </label>
-          <select aria-label="Sort records" value={sort} onChange={(event) => setSort(event.currentTarget.value as PaperSort)}>
-            {SORTS.map(([value, name]) => (
-              <option key={value} value={value}>
-                {name}
-              </option>
-            ))}
-          </select>
+          <SearchField
+            label="Search records"
+            placeholder="Search title, author, journal, DOI…"
+            value={query}
+            onSearch={(next) => dispatch({ type: 'searched', query: next })}
+          />
+          <TableChoice
+            label="Sort records"
+            value={records.sort}
+            options={SORTS}
+            onChoose={(sort) => dispatch({ type: 'sorted', sort })}
+          />
         </div>
         <div class="table-scroll">
           <table class="data-table records-table">
@@ -242,27 +189,24 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
               </tr>
             </thead>
             <tbody>
-              {(page ? page.rows : samples).map((paper, index) => (
+              {rows.map((paper, index) => (
                 <RecordRow key={index} paper={paper} />
               ))}
+              {page?.total === 0 && (
+                <NoRows columns={6}>{filtered ? `No records match “${query.trim()}”.` : 'This project holds no records.'}</NoRows>
+              )}
             </tbody>
           </table>
         </div>
-        <footer class="table-foot">
-          <span>
-            {page
-              ? `Showing ${formatCount(page.rows.length === 0 ? 0 : page.offset + 1)}–${formatCount(page.offset + page.rows.length)} of ${formatCount(page.total)} records`
-              : `Showing ${formatCount(samples.length)} records`}
-          </span>
-          {page && page.total > PAGE_SIZE && (
-            <Pager
-              offset={offset}
-              total={page.total}
-              pageSize={PAGE_SIZE}
-              onOffset={setOffset}
-            />
-          )}
-        </footer>
+        <TableFoot
+          rows={
+            page
+              ? { offset: page.offset, shown: page.rows.length, total: page.total, filtered }
+              : { offset: 0, shown: samples.length, total: samples.length, filtered }
+          }
+          noun={RECORDS}
+          paging={page ? { pageSize: PAGE_SIZE, onOffset: (offset) => dispatch({ type: 'moved', offset }) } : undefined}
+        />
       </section>
     </>
   );

@@ -3,7 +3,7 @@
 // and a browser of one run's decisions with its CSV export.
 
 import type { ComponentChildren } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useReducer } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../../client';
 import { savedFileMessage } from '../../saved-file';
 import { ShowInFolder } from '../../shell/show-in-folder';
@@ -11,12 +11,20 @@ import { MISSING, formatCount, formatDateTime } from '../../format';
 import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../../types';
 import { useLatestRequest } from '../shared/latest-request';
-import { Pager } from '../shared/pager';
+import type { PagedListAction } from '../shared/paged-list';
+import { NoRows, SearchField, TableChoice, TableFoot } from '../shared/table-tools';
+import {
+  DECISIONS_AT_ONCE,
+  INITIAL_QUALITY_FILTER_STATE,
+  qualityFilterReducer,
+  type DecisionSort,
+  type QualityFilterAction,
+  type QualityFilterState,
+} from './quality-filter-state';
 import {
   ABDC_EDITIONS,
   ABDC_GRADES,
   ABS_GRADES,
-  DEFAULT_FORM,
   SCOPUS_QUARTILES,
   anySwitchOn,
   buildLabel,
@@ -24,10 +32,6 @@ import {
   formProblem,
   type QualityForm,
 } from './quality-rule';
-
-export const DECISIONS_AT_ONCE = 200;
-
-type DecisionSort = 'source' | 'title' | 'year' | 'journal' | 'citations';
 
 const VIEWS: [DecisionView, string][] = [
   ['all', 'All'],
@@ -43,17 +47,14 @@ const SORTS: [DecisionSort, string][] = [
   ['citations', 'Most cited'],
 ];
 
+const DECISIONS = { one: 'decision', many: 'decisions' };
+
 const RUN_FAILED = 'The screening could not be completed.';
 const EXPORT_FAILED = 'The decisions could not be exported.';
 
 export function QualityFilter({ projectPath }: { projectPath: string }) {
-  const [form, setForm] = useState<QualityForm>(DEFAULT_FORM);
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState('');
-  const [result, setResult] = useState<ScreeningSummary | null>(null);
-  const [unfolded, setUnfolded] = useState(false);
-  const [runs, setRuns] = useState<SavedRule[]>([]);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [state, dispatch] = useReducer(qualityFilterReducer, INITIAL_QUALITY_FILTER_STATE);
+  const { form, running, error, result, unfolded, runs, selectedId } = state;
   const startRunsRequest = useLatestRequest();
 
   useEffect(() => {
@@ -68,33 +69,27 @@ export function QualityFilter({ projectPath }: { projectPath: string }) {
     } catch {
       answer = [];
     }
-    if (!current()) return;
-    setRuns(answer);
-    setSelectedId((selected) =>
-      selectNewest || !answer.some((run) => run.ruleId === selected) ? (answer[0]?.ruleId ?? null) : selected,
-    );
+    if (current()) dispatch({ type: 'runsRead', runs: answer, selectNewest });
   }
 
-  const change = (changes: Partial<QualityForm>) => setForm({ ...form, ...changes });
+  const change = (changes: Partial<QualityForm>) => dispatch({ type: 'formChanged', changes });
   const problem = formProblem(form);
 
   async function run() {
     if (problem) return;
-    setRunning(true);
-    setError('');
+    dispatch({ type: 'runStarted' });
     try {
       const summary = await call<ScreeningSummary>('apply_quality_screening', {
         projectPath,
         label: buildLabel(form),
         rule: buildRule(form),
       });
-      setResult(summary);
-      setUnfolded(true);
+      dispatch({ type: 'runMade', summary });
       await loadRuns(true);
     } catch (reason) {
-      setError(failureSentence(reason, RUN_FAILED));
+      dispatch({ type: 'runFailed', sentence: failureSentence(reason, RUN_FAILED) });
     } finally {
-      setRunning(false);
+      dispatch({ type: 'runEnded' });
     }
   }
 
@@ -214,14 +209,19 @@ export function QualityFilter({ projectPath }: { projectPath: string }) {
       {result && <RunOutcome result={result} />}
 
       {runs.length > 0 && (
-        <button type="button" class="text-button results-toggle" aria-expanded={unfolded} onClick={() => setUnfolded(!unfolded)}>
+        <button
+          type="button"
+          class="text-button results-toggle"
+          aria-expanded={unfolded}
+          onClick={() => dispatch({ type: 'resultsToggled' })}
+        >
           {unfolded ? 'Hide results ▴' : `Review results (${runs.length} run${runs.length > 1 ? 's' : ''}) ▾`}
         </button>
       )}
       {unfolded && runs.length > 0 && (
         <>
-          <History runs={runs} selectedId={selectedId} onSelect={setSelectedId} />
-          {selected && <Decisions projectPath={projectPath} run={selected} />}
+          <History runs={runs} selectedId={selectedId} onSelect={(ruleId) => dispatch({ type: 'runSelected', ruleId })} />
+          {selected && <Decisions projectPath={projectPath} run={selected} state={state} dispatch={dispatch} />}
         </>
       )}
     </section>
@@ -328,27 +328,20 @@ function History({ runs, selectedId, onSelect }: HistoryProps) {
   );
 }
 
-function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }) {
-  const [view, setView] = useState<DecisionView>('all');
-  const [query, setQuery] = useState('');
-  const [sort, setSort] = useState<DecisionSort>('source');
-  const [offset, setOffset] = useState(0);
-  // The page shown and the offset it was read at, so the footer counts the rows on screen.
-  const [page, setPage] = useState<(DecisionPage & { offset: number }) | null>(null);
-  const [exporting, setExporting] = useState(false);
-  const [exportMessage, setExportMessage] = useState('');
-  const [savedPath, setSavedPath] = useState('');
-  const startPageRequest = useLatestRequest();
+interface DecisionsProps {
+  projectPath: string;
+  run: SavedRule;
+  state: QualityFilterState;
+  dispatch: (action: QualityFilterAction) => void;
+}
 
-  // Another run starts at its first page, in the view, search and order chosen, without the last run's message.
-  useEffect(() => {
-    setOffset(0);
-    setExportMessage('');
-    setSavedPath('');
-  }, [run.ruleId]);
+function Decisions({ projectPath, run, state, dispatch }: DecisionsProps) {
+  const { view, decisions, exporting, exportMessage, savedPath } = state;
+  const { page, query } = decisions;
+  const move = (action: PagedListAction<DecisionSort, DecisionRow>) => dispatch({ type: 'decisions', action });
 
   useEffect(() => {
-    const current = startPageRequest();
+    const { serial, sort, offset } = decisions;
     call<DecisionPage>('list_screening_decisions', {
       projectPath,
       ruleId: run.ruleId,
@@ -358,15 +351,13 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
       limit: DECISIONS_AT_ONCE,
       offset,
     }).then(
-      (answer) => current() && setPage({ ...answer, offset }),
-      () => current() && setPage(null),
+      (answer) => move({ type: 'pageRead', serial, page: { ...answer, offset } }),
+      () => move({ type: 'pageFailed', serial }),
     );
-  }, [projectPath, run.ruleId, view, query, sort, offset]);
+  }, [projectPath, run.ruleId, decisions.serial]);
 
   async function exportDecisions() {
-    setExporting(true);
-    setExportMessage('');
-    setSavedPath('');
+    dispatch({ type: 'exportStarted' });
     try {
       const destinationPath = await saveDialog({
         defaultPath: view === 'all' ? 'screening-decisions.csv' : `screening-${view}.csv`,
@@ -379,17 +370,21 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
         decision: view,
         destinationPath,
       });
-      setExportMessage(savedFileMessage(`${formatCount(written)} decisions exported`, destinationPath));
-      setSavedPath(destinationPath);
+      dispatch({
+        type: 'exportSaid',
+        message: savedFileMessage(`${formatCount(written)} decisions exported`, destinationPath),
+        savedPath: destinationPath,
+      });
     } catch (reason) {
-      setExportMessage(failureSentence(reason, EXPORT_FAILED));
+      dispatch({ type: 'exportSaid', message: failureSentence(reason, EXPORT_FAILED), savedPath: '' });
     } finally {
-      setExporting(false);
+      dispatch({ type: 'exportEnded' });
     }
   }
 
+  const filtered = view !== 'all' || query.trim() !== '';
   return (
-    <div class="decisions">
+    <div class="decisions paged-list">
       <p class="decisions-title">Decisions — {run.label}</p>
       <div class="table-tools">
         <div class="view-tabs" role="tablist" aria-label="Decisions shown">
@@ -400,41 +395,24 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
               role="tab"
               aria-selected={view === value}
               class={view === value ? 'view-tab selected' : 'view-tab'}
-              onClick={() => {
-                setView(value);
-                setOffset(0);
-              }}
+              onClick={() => dispatch({ type: 'viewChosen', view: value })}
             >
               {name}
             </button>
           ))}
         </div>
-        <label class="search-field">
-          <input
-            type="search"
-            placeholder="Search title, journal or author…"
-            aria-label="Search decisions"
-            value={query}
-            onInput={(event) => {
-              setQuery(event.currentTarget.value);
-              setOffset(0);
-            }}
-          />
-        </label>
-        <select
-          aria-label="Sort decisions"
-          value={sort}
-          onChange={(event) => {
-            setSort(event.currentTarget.value as DecisionSort);
-            setOffset(0);
-          }}
-        >
-          {SORTS.map(([value, name]) => (
-            <option key={value} value={value}>
-              {name}
-            </option>
-          ))}
-        </select>
+        <SearchField
+          label="Search decisions"
+          placeholder="Search title, journal or author…"
+          value={query}
+          onSearch={(next) => move({ type: 'searched', query: next })}
+        />
+        <TableChoice
+          label="Sort decisions"
+          value={decisions.sort}
+          options={SORTS}
+          onChoose={(sort) => move({ type: 'sorted', sort })}
+        />
         <button type="button" class="button secondary small" disabled={exporting} onClick={exportDecisions}>
           {exporting ? 'Exporting…' : `Export ${view} CSV`}
         </button>
@@ -447,7 +425,7 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
       )}
       {page && (
         <>
-          <div class="decision-scroll">
+          <div class="table-scroll decision-scroll">
             <table class="data-table decision-table">
               <thead>
                 <tr>
@@ -463,24 +441,15 @@ function Decisions({ projectPath, run }: { projectPath: string; run: SavedRule }
                 {page.rows.map((row, index) => (
                   <DecisionLine key={index} row={row} />
                 ))}
-                {page.rows.length === 0 && (
-                  <tr class="no-rows">
-                    <td colSpan={6}>No decisions match this view.</td>
-                  </tr>
-                )}
+                {page.total === 0 && <NoRows columns={6}>No decisions match this view.</NoRows>}
               </tbody>
             </table>
           </div>
-          <footer class="table-foot">
-            <span>
-              {page.rows.length === 0
-                ? `Showing 0 of ${formatCount(page.total)} decisions.`
-                : `Showing ${formatCount(page.offset + 1)}–${formatCount(page.offset + page.rows.length)} of ${formatCount(page.total)} decisions.`}
-            </span>
-            {page.total > DECISIONS_AT_ONCE && (
-              <Pager offset={offset} total={page.total} pageSize={DECISIONS_AT_ONCE} onOffset={setOffset} />
-            )}
-          </footer>
+          <TableFoot
+            rows={{ offset: page.offset, shown: page.rows.length, total: page.total, filtered }}
+            noun={DECISIONS}
+            paging={{ pageSize: DECISIONS_AT_ONCE, onOffset: (offset) => move({ type: 'moved', offset }) }}
+          />
         </>
       )}
     </div>

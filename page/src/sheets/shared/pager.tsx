@@ -33,7 +33,7 @@ export function Pager({ offset, total, pageSize, onOffset }: PagerProps) {
   function move(next: number) {
     onOffset(next);
     // The rows just read start at the top of the list, not where the pager was.
-    const list = nav.current?.closest('section');
+    const list = nav.current?.closest('.paged-list');
     list?.querySelectorAll<HTMLElement>('.table-scroll').forEach((part) => (part.scrollTop = 0));
     list?.scrollIntoView({ block: 'start' });
   }

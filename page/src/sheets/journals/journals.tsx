@@ -7,6 +7,8 @@ import { call } from '../../client';
 import { MISSING, formatCount } from '../../format';
 import { EmptySheetCard } from '../../shell/card-parts';
 import { Icon } from '../../shell/icons';
+// The shared table styles come first, so that this sheet's own rules win over them.
+import '../shared/data-tables.css';
 import './journals.css';
 import type { ImportPreview, JournalMatchPreview, ProjectCommitSummary } from '../../types';
 import { journalKey, journalRows, prepareTitleOrder, type JournalFilter, type JournalSort } from './journal-rows';

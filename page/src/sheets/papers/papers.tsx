@@ -8,6 +8,8 @@ import { useEffect, useReducer } from 'preact/hooks';
 import { call, failureSentence } from '../../client';
 import { MISSING, formatCount } from '../../format';
 import { EmptySheetCard } from '../../shell/card-parts';
+// The shared table styles come first, so that this sheet's own rules win over them.
+import '../shared/data-tables.css';
 import './papers.css';
 import type { ImportPreview, PaperPage, PaperPreview, ProjectCommitSummary, RecordedDuplicate } from '../../types';
 import { useLatestRequest } from '../shared/latest-request';

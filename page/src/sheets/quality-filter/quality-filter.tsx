@@ -8,6 +8,8 @@ import { call, failureSentence, saveDialog } from '../../client';
 import { savedFileMessage } from '../../saved-file';
 import { ShowInFolder } from '../../shell/show-in-folder';
 import { MISSING, formatCount, formatDateTime } from '../../format';
+// The shared table styles come first, so that this sheet's own rules win over them.
+import '../shared/data-tables.css';
 import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../../types';
 import { useLatestRequest } from '../shared/latest-request';

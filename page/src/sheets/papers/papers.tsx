@@ -120,11 +120,12 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
   }
 
   const { page, query } = records;
-  const samples = page ? [] : sampleRows(dataset.papers, query);
+  // Until the core answers, nothing is drawn: the sample would be laid out only to be replaced.
+  const samples = records.failed ? sampleRows(dataset.papers, query) : [];
   const rows = page ? page.rows : samples;
   const filtered = query.trim() !== '';
-  const subtitle = page
-    ? `${formatCount(datasetTotal ?? page.total)} records from ${dataset.fileName} — all searchable.`
+  const subtitle = !records.failed
+    ? `${formatCount(datasetTotal ?? page?.total ?? dataset.totalRecords)} records from ${dataset.fileName} — all searchable.`
     : `${formatCount(dataset.totalRecords)} records read from ${dataset.fileName}; save as a project to browse them all.`;
 
   return (
@@ -204,7 +205,9 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
           rows={
             page
               ? { offset: page.offset, shown: page.rows.length, total: page.total, filtered }
-              : { offset: 0, shown: samples.length, total: samples.length, filtered }
+              : records.failed
+                ? { offset: 0, shown: samples.length, total: samples.length, filtered }
+                : null
           }
           noun={RECORDS}
           paging={page ? { pageSize: PAGE_SIZE, onOffset: (offset) => dispatch({ type: 'moved', offset }) } : undefined}
@@ -214,7 +217,7 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
   );
 }
 
-// Without a page from the core the table shows the dataset's own sample.
+// When the core cannot read a page, the table shows the dataset's own sample.
 function sampleRows(papers: PaperPreview[], search: string): PaperPreview[] {
   const needle = search.toLowerCase();
   return papers.filter((paper) => [paper.title, paper.authors, paper.journal].join(' ').toLowerCase().includes(needle));

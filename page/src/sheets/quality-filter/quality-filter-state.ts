@@ -6,7 +6,9 @@ import type { DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../
 import { fromFirstPage, pagedList, pagedListReducer, type PagedList, type PagedListAction } from '../shared/paged-list';
 import { DEFAULT_FORM, type QualityForm } from './quality-rule';
 
-export const DECISIONS_AT_ONCE = 200;
+// As many as the records list: the box shows a handful at a time, and laying out
+// 200 rows of long titles and reasons froze the page for a few hundred milliseconds.
+export const DECISIONS_AT_ONCE = 50;
 
 export type DecisionSort = 'source' | 'title' | 'year' | 'journal' | 'citations';
 

@@ -38,6 +38,15 @@ describe('a list read a page at a time', () => {
     expect(pagedListReducer(typed, { type: 'pageFailed', serial: first.serial })).toBe(typed);
   });
 
+  it('says when the page asked for could not be read, until a later one is', () => {
+    const list = pagedListReducer(atThirdPage(), { type: 'moved', offset: 50 });
+    const failed = pagedListReducer(list, { type: 'pageFailed', serial: list.serial });
+    expect(failed).toMatchObject({ page: null, failed: true });
+    const again = pagedListReducer(failed, { type: 'reread' });
+    const read = pagedListReducer(again, { type: 'pageRead', serial: again.serial, page: { rows: rows(50), total: 120, offset: 50 } });
+    expect(read.failed).toBe(false);
+  });
+
   it('moves to the last page when rows removed elsewhere leave the page asked for empty', () => {
     const list = atThirdPage();
     const reread = pagedListReducer(list, { type: 'reread' });

@@ -16,6 +16,8 @@ export interface PagedList<Sort extends string, Row> {
   /** the request the page on screen should answer */
   serial: number;
   page: ShownPage<Row> | null;
+  /** the last read failed: there is no page to show */
+  failed: boolean;
 }
 
 export type PagedListAction<Sort extends string, Row> =
@@ -27,7 +29,7 @@ export type PagedListAction<Sort extends string, Row> =
   | { type: 'pageFailed'; serial: number };
 
 export function pagedList<Sort extends string, Row>(sort: Sort, pageSize: number): PagedList<Sort, Row> {
-  return { query: '', sort, offset: 0, pageSize, serial: 0, page: null };
+  return { query: '', sort, offset: 0, pageSize, serial: 0, page: null, failed: false };
 }
 
 /** The list read again from its first page, as after another view or another run is chosen. */
@@ -57,9 +59,9 @@ export function pagedListReducer<Sort extends string, Row>(
         const last = (pageCount(page.total, list.pageSize) - 1) * list.pageSize;
         if (last < list.offset) return { ...list, offset: last, serial: list.serial + 1 };
       }
-      return { ...list, page };
+      return { ...list, page, failed: false };
     }
     case 'pageFailed':
-      return action.serial === list.serial ? { ...list, page: null } : list;
+      return action.serial === list.serial ? { ...list, page: null, failed: true } : list;
   }
 }

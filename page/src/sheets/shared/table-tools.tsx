@@ -52,7 +52,8 @@ export function TableChoice<Value extends string>({ label, value, options, onCho
 }
 
 interface TableFootProps {
-  rows: ShownRows;
+  /** null while the first page is being read */
+  rows: ShownRows | null;
   noun: RowNoun;
   /** given for lists read a page at a time: the pager shows when there is more than one page */
   paging?: { pageSize: number; onOffset: (offset: number) => void };
@@ -64,10 +65,10 @@ export function TableFoot({ rows, noun, paging, note }: TableFootProps) {
   return (
     <footer class="table-foot">
       <span>
-        {showingText(rows, noun)}
+        {rows ? showingText(rows, noun) : `Reading ${noun.many}…`}
         {note && <> · {note}</>}
       </span>
-      {paging && rows.total > paging.pageSize && (
+      {paging && rows && rows.total > paging.pageSize && (
         <Pager offset={rows.offset} total={rows.total} pageSize={paging.pageSize} onOffset={paging.onOffset} />
       )}
     </footer>

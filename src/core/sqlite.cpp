@@ -133,8 +133,13 @@ Result<Database> Database::open(const std::filesystem::path& file, Access access
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(file, error);
     if (error) return fail("cannot make " + file.string() + " absolute: " + error.message());
-    std::string name = absolute.string();
-    // A database is never opened through a symbolic link to somewhere else.
+    // The folders on the way are the user's own layout (a home or documents
+    // folder is often a link to another disk) and are resolved first, because
+    // SQLite refuses a link anywhere in the name; the database file itself is
+    // never opened through a link to somewhere else.
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), error);
+    if (error) return fail("cannot resolve the folder of " + file.string() + ": " + error.message());
+    std::string name = (folder / absolute.filename()).string();
     int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     switch (access) {
         case Access::read_write: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;

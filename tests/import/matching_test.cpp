@@ -240,3 +240,31 @@ TEST(Matching, SwitchingLevelsReusesEachLevelsIndex) {
     EXPECT_EQ(ranking_index().get(), level1.get());
     EXPECT_EQ(ranking_index().get(), level1.get());
 }
+
+TEST(Matching, CompiledIndexIsTheIndexBuiltFromTheBundledLists) {
+    // The build compiles the tables of each title key form; they must be what
+    // the index code makes of the lists the program carries, level by level.
+    for (uint8_t level : {0, 1, 2}) {
+        ScopedTitleMatching at(level);
+        std::string compiled, built;
+        write_ranking_tables(*ranking_index(), compiled);
+        write_ranking_tables(build_ranking_index(bundled_reference_lists(), level), built);
+        EXPECT_TRUE(compiled == built) << "level " << int(level);
+        EXPECT_EQ(ranking_index()->level, level);
+    }
+}
+
+TEST(Matching, TablesReadBackInPlaceAndRefuseACutBlock) {
+    std::string block;
+    write_ranking_tables(build_ranking_index(test_lists().view(), 1), block);
+    std::string_view whole = block;
+    auto index = read_ranking_tables(whole, test_lists().view(), 1);
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(whole.empty());
+    EXPECT_EQ(match_journal_in(*index, "Journal of Alpha", "", 1).abdc2025, "A");
+    EXPECT_EQ(index->later_abdc(index->abdc_later_by_title, "journal of alpha").size(), 1u);
+    for (size_t size = 0; size < block.size(); size += 4) {
+        std::string_view cut = std::string_view(block).substr(0, size);
+        EXPECT_FALSE(read_ranking_tables(cut, test_lists().view(), 1)) << "cut at " << size;
+    }
+}

@@ -171,6 +171,25 @@ TEST(ProjectOpener, ReadOnlyMediaOpenListAndExport) {
 
 // A project of an earlier version on read-only media cannot be upgraded: one
 // sentence says so; where the folder can be written, reading upgrades it.
+// A folder on the way that is a link (a home folder on another disk) is the
+// user's own layout: projects there are saved, opened and written as anywhere.
+TEST(ProjectOpener, ProjectsInALinkedFolderSaveOpenAndWrite) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "disk");
+    fs::create_directory_symlink(dir.path() / "disk", dir.path() / "documents");
+    auto source = dir.write("linked.csv", std::string("Title,Authors,Year,Source title,DOI\n") + std::string(kRows));
+    const std::string project = (dir.path() / "documents" / "linked.vantrel").string();
+    for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
+             {"commit_import", {{"sourcePath", source.string()}, {"projectPath", project}}},
+             {"open_project", {{"projectPath", project}}},
+             {"apply_quality_screening", {{"projectPath", project}, {"label", "x"}, {"rule", {{"ft50", true}}}}},
+         }) {
+        Reply reply = call(name, args);
+        EXPECT_EQ(reply.kind, Reply::Kind::ok) << name << ": " << reply.message;
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "disk" / "linked.vantrel" / "dataset.db"));
+}
+
 TEST(ProjectOpener, ReadingAnEarlierProjectUpgradesItWhereItCan) {
     TempDir dir;
     const fs::path project = committed_project(dir, "earlier", kRows);

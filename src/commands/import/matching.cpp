@@ -1,8 +1,7 @@
 #include "commands/import/matching.h"
 
-#include <map>
-#include <mutex>
-#include <shared_mutex>
+#include <algorithm>
+#include <array>
 #include <thread>
 
 #include "core/text.h"
@@ -88,25 +87,42 @@ void drop_leading_the(std::string& key) {
 // ISSN keys and title keys are only indexed when not empty, so an empty ISSN
 // or a title without letters or digits (for example "The" at level 1) finds
 // nothing; where rows share a key, the first row keeps it.
-void index_key(KeyTable& table, std::string_view key, uint32_t position) {
+void index_key(KeyTableBuilder& table, std::string_view key, uint32_t position) {
     if (!key.empty()) table.try_emplace(key, position);
 }
 
-// As index_key, and a row that finds its key owned by an earlier row is noted
-// among that key's later rows (once, though its two ISSNs may be equal).
-void index_abdc_key(RankingIndex& index, KeyTable& table, KeyTable& later, std::string_view key, uint32_t position) {
-    if (key.empty()) return;
-    auto [owner, inserted] = table.try_emplace(key, position);
-    if (inserted || owner == position) return;
-    auto [group, added] = later.try_emplace(key, static_cast<uint32_t>(index.later_abdc_rows.size()));
-    if (added) index.later_abdc_rows.emplace_back();
-    std::vector<uint32_t>& rows = index.later_abdc_rows[group];
-    if (rows.empty() || rows.back() != position) rows.push_back(position);
+// The ABDC tables while they are built: a row that finds its key owned by an
+// earlier row is noted among that key's later rows (once, though its two
+// ISSNs may be equal).
+struct AbdcKeys {
+    std::vector<std::vector<uint32_t>>& groups;
+    KeyTableBuilder owners;
+    KeyTableBuilder later;
+
+    void add(std::string_view key, uint32_t position) {
+        if (key.empty()) return;
+        auto [owner, inserted] = owners.try_emplace(key, position);
+        if (inserted || owner == position) return;
+        auto [group, added] = later.try_emplace(key, static_cast<uint32_t>(groups.size()));
+        if (added) groups.emplace_back();
+        std::vector<uint32_t>& rows = groups[group];
+        if (rows.empty() || rows.back() != position) rows.push_back(position);
+    }
+};
+
+LaterRows flatten(const std::vector<std::vector<uint32_t>>& groups) {
+    auto owned = std::make_shared<std::vector<uint32_t>>();
+    owned->push_back(0);
+    for (const auto& rows : groups) owned->push_back(owned->back() + static_cast<uint32_t>(rows.size()));
+    for (const auto& rows : groups) owned->insert(owned->end(), rows.begin(), rows.end());
+    const std::span<const uint32_t> all = *owned;
+    return {all.first(groups.size() + 1), all.subspan(groups.size() + 1), std::move(owned)};
 }
 
 // Sources sharing a title are told apart by nothing a paper carries, so
 // neither of them is matched by title.
-void index_scopus_sources(KeyTable& by_title, std::span<const ScopusSource> sources, uint8_t level) {
+KeyTable index_scopus_sources(std::span<const ScopusSource> sources, uint8_t level) {
+    KeyTableBuilder by_title;
     by_title.reserve(sources.size());
     for (uint32_t i = 0; i < sources.size(); ++i) {
         const ScopusSource& source = sources[i];
@@ -114,16 +130,26 @@ void index_scopus_sources(KeyTable& by_title, std::span<const ScopusSource> sour
         std::string_view title = trim(source.title).empty() ? source.normalized_title : source.title;
         index_key(by_title, normalize_title_at(title, level), i);
     }
+    return std::move(by_title).build();
 }
 
-struct IndexCache {
-    std::shared_mutex lock;
-    std::map<uint8_t, std::shared_ptr<const RankingIndex>> by_level;
-};
+// The index's key tables in the order they are written for the build.
+template <class Index>
+auto key_tables_of(Index& index) {
+    return std::array{&index.abdc_by_issn,        &index.abdc_by_title, &index.abdc_later_by_issn,
+                      &index.abdc_later_by_title, &index.abs_by_issn,   &index.abs_by_title,
+                      &index.ft50_titles,         &index.scopus_issn_by_title,
+                      &index.scopus_by_title,     &index.scopus_by_issn};
+}
 
-// One index per title-matching level, built on first use and never dropped
-// (nor freed at exit, like the lists it points into).
-IndexCache& INDEXES = *new IndexCache;
+void append_u32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); }
+
+std::optional<std::span<const uint32_t>> take_u32s(std::string_view& block, size_t count) {
+    if (block.size() / sizeof(uint32_t) < count) return std::nullopt;
+    std::span<const uint32_t> values(reinterpret_cast<const uint32_t*>(block.data()), count);
+    block.remove_prefix(count * sizeof(uint32_t));
+    return values;
+}
 
 }  // namespace
 
@@ -203,8 +229,10 @@ std::optional<FoundKey> find_first_variant(const KeyTable& table, const std::vec
 }
 
 std::span<const uint32_t> RankingIndex::later_abdc(const KeyTable& later, std::string_view key) const {
-    if (auto group = later.find(key)) return later_abdc_rows[*group];
-    return {};
+    auto group = later.find(key);
+    if (!group || *group + 1 >= later_abdc_rows.starts.size()) return {};
+    const uint32_t first = later_abdc_rows.starts[*group], end = later_abdc_rows.starts[*group + 1];
+    return later_abdc_rows.rows.subspan(first, end - first);
 }
 
 RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
@@ -212,45 +240,89 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
     index.level = level;
     index.lists = lists;
     // The Scopus sources are the largest list: their keys are made on a second
-    // thread while this one indexes the other lists into other members.
-    std::thread sources([&] { index_scopus_sources(index.scopus_by_title, lists.scopus_sources, level); });
+    // thread while this one indexes the other lists.
+    std::thread sources([&] { index.scopus_by_title = index_scopus_sources(lists.scopus_sources, level); });
 
-    index.abdc_by_issn.reserve(lists.abdc.size() * 2);
-    index.abdc_by_title.reserve(lists.abdc.size());
+    std::vector<std::vector<uint32_t>> later_groups;
+    AbdcKeys abdc_issn{later_groups, {}, {}}, abdc_title{later_groups, {}, {}};
+    abdc_issn.owners.reserve(lists.abdc.size() * 2);
+    abdc_title.owners.reserve(lists.abdc.size());
     for (uint32_t i = 0; i < lists.abdc.size(); ++i) {
         const AbdcEntry& row = lists.abdc[i];
-        index_abdc_key(index, index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn), i);
-        index_abdc_key(index, index.abdc_by_issn, index.abdc_later_by_issn, normalize_issn(row.issn2), i);
-        index_abdc_key(index, index.abdc_by_title, index.abdc_later_by_title, normalize_title_at(row.title, level), i);
+        abdc_issn.add(normalize_issn(row.issn), i);
+        abdc_issn.add(normalize_issn(row.issn2), i);
+        abdc_title.add(normalize_title_at(row.title, level), i);
     }
+    index.abdc_by_issn = std::move(abdc_issn.owners).build();
+    index.abdc_later_by_issn = std::move(abdc_issn.later).build();
+    index.abdc_by_title = std::move(abdc_title.owners).build();
+    index.abdc_later_by_title = std::move(abdc_title.later).build();
+    index.later_abdc_rows = flatten(later_groups);
 
-    index.abs_by_issn.reserve(lists.abs.size() * 2);
-    index.abs_by_title.reserve(lists.abs.size());
+    KeyTableBuilder abs_by_issn, abs_by_title;
+    abs_by_issn.reserve(lists.abs.size() * 2);
+    abs_by_title.reserve(lists.abs.size());
     for (uint32_t i = 0; i < lists.abs.size(); ++i) {
         const AbsEntry& row = lists.abs[i];
-        index_key(index.abs_by_issn, normalize_issn(row.issn), i);
-        index_key(index.abs_by_issn, normalize_issn(row.eissn), i);
-        index_key(index.abs_by_title, normalize_title_at(row.title, level), i);
+        index_key(abs_by_issn, normalize_issn(row.issn), i);
+        index_key(abs_by_issn, normalize_issn(row.eissn), i);
+        index_key(abs_by_title, normalize_title_at(row.title, level), i);
     }
+    index.abs_by_issn = std::move(abs_by_issn).build();
+    index.abs_by_title = std::move(abs_by_title).build();
 
-    for (std::string_view title : lists.ft50_titles) index_key(index.ft50_titles, normalize_title_at(title, level), 0);
+    KeyTableBuilder ft50_titles;
+    for (std::string_view title : lists.ft50_titles) index_key(ft50_titles, normalize_title_at(title, level), 0);
+    index.ft50_titles = std::move(ft50_titles).build();
 
     // The members' title keys are kept for the ISSN table below, which needs the sources' titles indexed first.
     std::vector<std::string> member_keys(lists.scopus_issn.size());
-    index.scopus_issn_by_title.reserve(lists.scopus_issn.size());
+    KeyTableBuilder scopus_issn_by_title;
+    scopus_issn_by_title.reserve(lists.scopus_issn.size());
     for (uint32_t i = 0; i < lists.scopus_issn.size(); ++i) {
         member_keys[i] = normalize_title_at(lists.scopus_issn[i].title, level);
-        if (!member_keys[i].empty()) index.scopus_issn_by_title.try_emplace(member_keys[i], i).first = i;
+        if (!member_keys[i].empty()) scopus_issn_by_title.try_emplace(member_keys[i], i).first = i;
     }
+    index.scopus_issn_by_title = std::move(scopus_issn_by_title).build();
     sources.join();
 
-    index.scopus_by_issn.reserve(lists.scopus_issn.size());
+    KeyTableBuilder scopus_by_issn;
+    scopus_by_issn.reserve(lists.scopus_issn.size());
     for (uint32_t i = 0; i < lists.scopus_issn.size(); ++i) {
         if (member_keys[i].empty()) continue;
         if (auto source = index.scopus_by_title.find(member_keys[i])) {
-            index_key(index.scopus_by_issn, normalize_issn(lists.scopus_issn[i].issn), *source);
+            index_key(scopus_by_issn, normalize_issn(lists.scopus_issn[i].issn), *source);
         }
     }
+    index.scopus_by_issn = std::move(scopus_by_issn).build();
+    return index;
+}
+
+void write_ranking_tables(const RankingIndex& index, std::string& out) {
+    for (const KeyTable* table : key_tables_of(index)) table->write_to(out);
+    const LaterRows& later = index.later_abdc_rows;
+    append_u32(out, static_cast<uint32_t>(later.starts.size()));
+    append_u32(out, static_cast<uint32_t>(later.rows.size()));
+    out.append(reinterpret_cast<const char*>(later.starts.data()), later.starts.size_bytes());
+    out.append(reinterpret_cast<const char*>(later.rows.data()), later.rows.size_bytes());
+}
+
+std::optional<RankingIndex> read_ranking_tables(std::string_view& block, const ReferenceLists& lists, uint8_t level) {
+    RankingIndex index;
+    index.level = level;
+    index.lists = lists;
+    for (KeyTable* table : key_tables_of(index)) {
+        auto read = KeyTable::read_from(block);
+        if (!read) return std::nullopt;
+        *table = std::move(*read);
+    }
+    auto counts = take_u32s(block, 2);
+    if (!counts || (*counts)[0] == 0) return std::nullopt;
+    const uint32_t start_count = (*counts)[0], row_count = (*counts)[1];
+    auto starts = take_u32s(block, start_count);
+    auto rows = take_u32s(block, row_count);
+    if (!starts || !rows || starts->back() != rows->size() || !std::ranges::is_sorted(*starts)) return std::nullopt;
+    index.later_abdc_rows = {*starts, *rows, nullptr};
     return index;
 }
 
@@ -259,21 +331,6 @@ std::optional<ScopusFound> find_scopus_source(const RankingIndex& index, const s
     if (auto position = index.scopus_by_issn.find(issn_key)) return ScopusFound{*position, true};
     if (auto found = find_first_variant(index.scopus_by_title, variants)) return ScopusFound{found->value, false};
     return std::nullopt;
-}
-
-std::shared_ptr<const RankingIndex> ranking_index() {
-    uint8_t level = title_matching_level();
-    {
-        std::shared_lock reading(INDEXES.lock);
-        auto found = INDEXES.by_level.find(level);
-        if (found != INDEXES.by_level.end()) return found->second;
-    }
-    // Built outside the lock: two first calls at one level may both build, and
-    // both get a complete, equal index.
-    auto built = std::make_shared<const RankingIndex>(build_ranking_index(bundled_reference_lists(), level));
-    std::unique_lock writing(INDEXES.lock);
-    INDEXES.by_level[level] = built;
-    return built;
 }
 
 JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view title, std::string_view issn,
@@ -338,10 +395,6 @@ JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view
     // FT50 membership alone does not count as a match.
     preview.matched_by = by_issn ? "ISSN" : by_title ? "Normalized title" : "Unmatched";
     return preview;
-}
-
-JournalMatchPreview match_journal(std::string_view title, std::string_view issn, uint64_t papers) {
-    return match_journal_in(*ranking_index(), title, issn, papers);
 }
 
 Json to_json(const JournalMatchPreview& preview) {

@@ -61,9 +61,17 @@ std::string normalize_issn(std::string_view issn);
 // The label of a level as written into a screening run's data manifest.
 std::string_view title_matching_label(uint8_t level);
 
+// The later ABDC rows of each group of rows sharing a key, flattened: group
+// g holds rows[starts[g]] up to rows[starts[g + 1]].
+struct LaterRows {
+    std::span<const uint32_t> starts;
+    std::span<const uint32_t> rows;
+    std::shared_ptr<const std::vector<uint32_t>> owned;  // starts then rows, when built in this process
+};
+
 // The lookup index over the five lists for one title-matching level. Title
 // keys are at `level`; values are row positions in `lists`. Where rows share a
-// key, the first row in list order owns it. Built once, then read-only.
+// key, the first row in list order owns it. Read-only once made.
 struct RankingIndex {
     uint8_t level = 1;
     ReferenceLists lists;  // the rows the positions refer to
@@ -71,13 +79,13 @@ struct RankingIndex {
     KeyTable abdc_by_issn;  // ISSN key of an ABDC issn or issn2
     KeyTable abdc_by_title;
     // The later ABDC rows that share a key with the row owning it, in list
-    // order (the value is a position in later_abdc_rows). A journal split over
+    // order (the value is a group of later_abdc_rows). A journal split over
     // two rows (renamed, or listed again) keeps the ratings of some editions in
     // a later row; screening looks there for the rule's edition. Matching
     // itself only ever reports the owning row.
     KeyTable abdc_later_by_issn;
     KeyTable abdc_later_by_title;
-    std::vector<std::vector<uint32_t>> later_abdc_rows;
+    LaterRows later_abdc_rows;
     KeyTable abs_by_issn;  // ISSN key of an ABS issn or eissn
     KeyTable abs_by_title;
     KeyTable ft50_titles;  // values carry nothing
@@ -116,9 +124,20 @@ std::optional<ScopusFound> find_scopus_source(const RankingIndex& index, const s
 // Builds the index of `lists` at `level`; the lists must outlive it.
 RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level);
 
-// The index of the bundled lists at the current title-matching level, built on
-// the first call at that level (the first call of all also loads the lists)
-// and kept for the life of the process; changing the level never drops one.
+// Title keys are the same at levels 1 and 2 (level 2 only tries more variants
+// of a journal's title), so an index's tables serve both; the build compiles
+// the bundled lists' tables once for each of these two forms.
+inline uint8_t title_key_form(uint8_t level) { return level == 0 ? 0 : 1; }
+
+// The index's tables appended to `out` (which must be 4-byte aligned in
+// length), and read back in place from the front of `block`, moving it past
+// them; nothing when they do not read.
+void write_ranking_tables(const RankingIndex& index, std::string& out);
+std::optional<RankingIndex> read_ranking_tables(std::string_view& block, const ReferenceLists& lists, uint8_t level);
+
+// The index of the bundled lists at the current title-matching level: its
+// tables were compiled with the program and are read in place on the first
+// call at a level, then kept for the life of the process.
 std::shared_ptr<const RankingIndex> ranking_index();
 
 // What the lists say about one journal.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "commands/project/database.h"
 #include "core/clock.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr const char* kSelectJournals = R"sql(SELECT DISTINCT COALESCE(source_title, ''), COALESCE(issn, '')
-                 FROM papers)sql";
 constexpr const char* kInsertRun = R"sql(INSERT INTO screening_rules(
                 id, label, rule_json, data_manifest, created_at,
                 included_count, excluded_count
@@ -22,10 +21,8 @@ constexpr const char* kSelectPapers = R"sql(SELECT id, COALESCE(source_title, ''
                         publication_year, COALESCE(document_type, ''),
                         COALESCE(language, '')
                  FROM papers)sql";
-// The document type and the language come after the original record in each
-// row (a later schema step added them), so reading them reads every row's
-// overflow pages, many times the rest of the row; a rule that tests neither
-// reads the papers without them.
+// A rule that tests neither the document type nor the language reads the
+// papers without them.
 constexpr const char* kSelectPapersWithoutTypes = R"sql(SELECT id, COALESCE(source_title, ''), COALESCE(issn, ''),
                         publication_year
                  FROM papers)sql";
@@ -37,8 +34,6 @@ constexpr const char* kUpdateCounts = R"sql(UPDATE screening_rules SET included_
              WHERE id = ?3)sql";
 
 
-// The verdicts of one run, keyed by the (source title, ISSN) pair as stored.
-using Verdicts = std::map<std::pair<std::string, std::string>, JournalDecision>;
 
 JournalDecision excluded(std::string reason) { return JournalDecision{"None", std::move(reason), {}, {}, false}; }
 
@@ -120,19 +115,6 @@ std::optional<JournalDecision> ft50_verdict(const RankingIndex& index, const std
     return std::nullopt;
 }
 
-Result<Verdicts> judge_journals(Database& database, const RankingIndex& index, const QualityRule& rule) {
-    Statement journals = TRY(with_sentence(database.prepare(kSelectJournals), "The project journals could not be read."));
-    Verdicts verdicts;
-    for (;;) {
-        bool has_row = TRY(with_sentence(journals.step(), "A journal record is damaged."));
-        if (!has_row) return verdicts;
-        std::string title = TRY(with_sentence(journals.column_text(0), "A journal record is damaged."));
-        std::string issn = TRY(with_sentence(journals.column_text(1), "A journal record is damaged."));
-        JournalDecision verdict = journal_verdict(index, rule, title, issn);
-        verdicts.emplace(std::pair(std::move(title), std::move(issn)), std::move(verdict));
-    }
-}
-
 // What the run counts besides the stored decisions.
 struct Tally {
     uint64_t included = 0;
@@ -141,41 +123,66 @@ struct Tally {
     std::map<std::string, uint64_t> reasons;  // of excluded papers, in byte order
 };
 
+// One paper as read for screening; the texts view the statement's row and
+// hold until its next step.
 struct PaperRow {
-    std::string id;
-    std::string source_title;
-    std::string issn;
+    std::string_view id;
+    std::string_view source_title;
+    std::string_view issn;
     std::optional<int32_t> year;
-    std::string document_type;
-    std::string language;
+    std::string_view document_type;
+    std::string_view language;
 };
 
 Result<PaperRow> read_paper(const Statement& papers, bool with_types) {
     PaperRow paper;
-    paper.id = TRY(papers.column_text(0));
-    paper.source_title = TRY(papers.column_text(1));
-    paper.issn = TRY(papers.column_text(2));
+    paper.id = TRY(papers.column_text_view(0));
+    paper.source_title = TRY(papers.column_text_view(1));
+    paper.issn = TRY(papers.column_text_view(2));
     paper.year = TRY(papers.column_optional_int<int32_t>(3));
     if (with_types) {
-        paper.document_type = TRY(papers.column_text(4));
-        paper.language = TRY(papers.column_text(5));
+        paper.document_type = TRY(papers.column_text_view(4));
+        paper.language = TRY(papers.column_text_view(5));
     }
     return paper;
 }
 
+// The verdict of each journal met so far in one run, judged when its first
+// paper is read; the key is the source title and the ISSN as stored.
+class JournalVerdicts {
+public:
+    JournalVerdicts(const RankingIndex& index, const QualityRule& rule) : index_(index), rule_(rule) {}
+
+    const JournalDecision& of(std::string_view title, std::string_view issn) {
+        key_.clear();
+        const auto title_size = static_cast<uint32_t>(title.size());
+        key_.append(reinterpret_cast<const char*>(&title_size), sizeof title_size).append(title).append(issn);
+        auto found = verdicts_.find(key_);
+        if (found == verdicts_.end()) found = verdicts_.emplace(key_, journal_verdict(index_, rule_, title, issn)).first;
+        return found->second;
+    }
+
+private:
+    const RankingIndex& index_;
+    const QualityRule& rule_;
+    std::unordered_map<std::string, JournalDecision> verdicts_;
+    std::string key_;  // reused, so that a journal met before costs no allocation
+};
+
 // Decides every paper and inserts its decision row, counting as it goes.
-Result<Tally> write_decisions(Database& database, const QualityRule& rule, const Verdicts& verdicts,
+Result<Tally> write_decisions(Database& database, const RankingIndex& index, const QualityRule& rule,
                               const std::string& rule_id, const std::string& decided_at) {
     const bool with_types = !rule.document_types.empty() || !rule.languages.empty();
     Statement papers = TRY(with_sentence(database.prepare(with_types ? kSelectPapers : kSelectPapersWithoutTypes),
                                          "The project papers could not be read for screening."));
     Statement insert =
         TRY(with_sentence(database.prepare(kInsertDecision), "The screening decisions could not be prepared."));
+    JournalVerdicts verdicts(index, rule);
     Tally tally;
     for (;;) {
         bool has_row = TRY(with_sentence(papers.step(), "A paper record is damaged."));
         if (!has_row) return tally;
-        PaperRow paper = TRY(with_sentence(read_paper(papers, with_types), "A paper record is damaged."));
+        const PaperRow paper = TRY(with_sentence(read_paper(papers, with_types), "A paper record is damaged."));
 
         JournalDecision ineligible;
         const JournalDecision* decision = nullptr;
@@ -183,9 +190,7 @@ Result<Tally> write_decisions(Database& database, const QualityRule& rule, const
             ineligible = excluded(std::move(*reason));
             decision = &ineligible;
         } else {
-            auto verdict = verdicts.find(std::pair(paper.source_title, paper.issn));
-            if (verdict == verdicts.end()) return fail("A paper's journal decision is missing.");
-            decision = &verdict->second;
+            decision = &verdicts.of(paper.source_title, paper.issn);
         }
 
         if (decision->included) {
@@ -235,11 +240,10 @@ Result<ScreeningSummary> apply_quality_screening(const std::string& project_path
     // One index for the whole run: the level it was built at is the one the
     // manifest names, even if the setting changes meanwhile.
     const std::shared_ptr<const RankingIndex> index = ranking_index();
-    // The journals are judged under the write lock, so every paper the run
-    // decides has its journal's verdict, whatever another window does meanwhile.
+    // The papers are read and decided under the write lock, so the run decides
+    // every paper the project holds, whatever another window does meanwhile.
     Transaction transaction =
         TRY(begin_project_write(database, "Vantrel could not begin saving the screening run safely."));
-    const Verdicts verdicts = TRY(judge_journals(database, *index, rule));
 
     ScreeningSummary summary;
     summary.rule_id = new_uuid_v4();
@@ -252,7 +256,7 @@ Result<ScreeningSummary> apply_quality_screening(const std::string& project_path
         TRY_VOID(with_sentence(insert_run.execute(summary.rule_id, label, rule_text, manifest, summary.created_at),
                                "The screening rule could not be saved."));
     }
-    const Tally tally = TRY(write_decisions(database, rule, verdicts, summary.rule_id, summary.created_at));
+    const Tally tally = TRY(write_decisions(database, *index, rule, summary.rule_id, summary.created_at));
     kill_point("screening-before-totals");
     {
         Statement update = TRY(with_sentence(database.prepare(kUpdateCounts), "The screening totals could not be saved."));

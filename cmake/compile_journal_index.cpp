@@ -1,0 +1,54 @@
+// Compiles the journal indexes of the bundled lists, so that the program reads
+// them in place instead of building them at its first journal match
+// (src/commands/import/bundled_index.cpp reads the output).
+//
+//   compile_journal_index LISTS.bin OUTPUT.bin
+//
+// LISTS.bin is the compiled lists block (cmake/compile_journal_lists.py); the
+// index is built by the program's own code from those very rows.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "commands/import/matching.h"
+
+namespace {
+
+std::string bytes_of_hex(std::string_view hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return bytes;
+}
+
+int refuse(const std::string& sentence) {
+    std::fprintf(stderr, "The journal index could not be compiled: %s\n", sentence.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return refuse("usage: compile_journal_index LISTS.bin OUTPUT.bin");
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return refuse(std::string("cannot read ") + argv[1] + ".");
+    auto lists = read_compiled_lists(block);
+    if (!lists) return refuse(lists.error().sentence);
+    const ReferenceLists views{lists->abdc, lists->abs, lists->scopus_sources, lists->scopus_issn, lists->ft50_titles};
+
+    std::string out = "VJI1";
+    for (const CompiledListDigest& list : lists->digests) out += bytes_of_hex(list.digest);
+    for (uint8_t form : {0, 1}) write_ranking_tables(build_ranking_index(views, form), out);
+
+    const std::string temporary = std::string(argv[2]) + ".part";
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    file.close();
+    std::error_code error;
+    if (!file || (std::filesystem::rename(temporary, argv[2], error), error)) {
+        return refuse(std::string("cannot write ") + argv[2] + ".");
+    }
+    return 0;
+}

@@ -166,6 +166,8 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
     ProjectSummary summary;
     uint64_t cited = 0;
     TextMap<AuthorTally> authors;  // by author key
+    // Authors recur from record to record: each written form is keyed once.
+    TextMap<std::string> key_of_form;
     TextMap<JournalTally> journals;
     std::vector<std::pair<std::string, std::string_view>> keyed;  // one record's authors: key, form
     const char* damaged = "A project record is damaged.";
@@ -188,8 +190,9 @@ Result<ProjectSummary> project_summary(const std::string& project_path) {
         // A person listed twice in one record, under any forms, is still one record of that author.
         keyed.clear();
         for (std::string_view name : split_authors(authors_text)) {
-            std::string key = author_key(name);
-            if (!key.empty()) keyed.emplace_back(std::move(key), name);
+            auto known = key_of_form.find(name);
+            if (known == key_of_form.end()) known = key_of_form.emplace(std::string(name), author_key(name)).first;
+            if (!known->second.empty()) keyed.emplace_back(known->second, name);
         }
         std::sort(keyed.begin(), keyed.end());
         for (size_t i = 0; i < keyed.size(); ++i) {

@@ -7,7 +7,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { skipWithout } from './core-commands.mjs';
-import { count, DEADLINE, openStudio, runCommand, sample, savedProject, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
+import { count, DEADLINE, firstPageLine, openStudio, runCommand, sample, savedProject, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
 
 const LEDGER = ['list_papers', 'list_import_duplicates', 'restore_duplicate'];
 const SCREENING = ['apply_quality_screening', 'list_screening_rules', 'list_screening_decisions', 'load_prisma_report'];
@@ -76,12 +76,13 @@ test('records are paged, searched and sorted, and a removed duplicate is restore
   const word = mostCited.title.split(/\s+/).find((piece) => piece.length > 6);
   const matches = listPapers(word, 'citations', 0);
   await page.getByPlaceholder('Search title, author, journal, DOI…').fill(word);
-  await foot.getByText(`of ${count(matches.total)} records`).waitFor();
+  await foot.getByText(firstPageLine(matches.total, 50, ['record', 'records'], true), { exact: true }).waitFor();
   assert.equal(await page.locator('.records-table tbody tr').count(), matches.rows.length);
   // The subtitle counts the dataset, not the search.
   assert.match(await shownText(page.locator('.sheet-subtitle')), new RegExp(`^${count(total)} records from`));
   await page.getByPlaceholder('Search title, author, journal, DOI…').fill('no record has this text');
-  await foot.getByText('Showing 0–0 of 0 records').waitFor();
+  await foot.getByText('No records match', { exact: true }).waitFor();
+  assert.equal(await shownText(page.locator('.records-table .no-rows')), 'No records match “no record has this text”.');
   await screenshots(t, page, '31-papers-nothing-found');
 
   // The ledger: each removed record beside the kept one, and a restore.

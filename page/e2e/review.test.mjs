@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { skipWithout } from './core-commands.mjs';
-import { DEADLINE, openStudio, runCommand, sample, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
+import { DEADLINE, firstPageLine, openStudio, runCommand, sample, screenshots, sheetTab, shownText, workFolder } from './studio.mjs';
 
 const SCREENING = [
   'apply_quality_screening',
@@ -130,8 +130,9 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
     limit: 1,
     offset: 0,
   });
-  const shownRows = Math.min(200, excluded.total);
-  await decisions.locator('.table-foot').getByText(`of ${excluded.total.toLocaleString('en-US')} decisions.`).waitFor();
+  const shownRows = Math.min(50, excluded.total);
+  const DECISIONS = ['decision', 'decisions'];
+  await decisions.locator('.table-foot').getByText(firstPageLine(excluded.total, 50, DECISIONS, true), { exact: true }).waitFor();
   assert.equal(await decisions.locator('tbody tr').count(), shownRows);
   assert.deepEqual([...new Set(await decisions.locator('tbody .pill').allInnerTexts())], ['Excluded']);
   await screenshots(t, page, '23-journals-decisions');
@@ -141,11 +142,11 @@ test('an imported project is screened, reviewed, exported and drawn as a PRISMA 
     ruleId: newest.ruleId,
     decision: 'excluded',
     query: word,
-    limit: 200,
+    limit: 50,
     offset: 0,
   });
   await decisions.getByPlaceholder('Search title, journal or author…').fill(word);
-  await decisions.locator('.table-foot').getByText(`of ${found.total.toLocaleString('en-US')} decisions.`).waitFor();
+  await decisions.locator('.table-foot').getByText(firstPageLine(found.total, 50, DECISIONS, true), { exact: true }).waitFor();
   assert.equal(await decisions.locator('tbody tr').count(), found.rows.length);
 
   // The export holds every excluded decision, whatever the search.

@@ -168,3 +168,12 @@ export async function waitForFile(path) {
   }
   throw new Error(`${path} was not written`);
 }
+
+/** The line under a table at its first page, as every table words it: "Showing 1–50 of 1,014 records". */
+export function firstPageLine(total, pageSize, [one, many], filtered = false) {
+  const matching = filtered ? 'matching ' : '';
+  if (total === 0) return filtered ? `No ${many} match` : `No ${many}`;
+  if (total === 1) return `Showing 1 ${matching}${one}`;
+  if (total <= pageSize) return `Showing all ${count(total)} ${matching}${many}`;
+  return `Showing 1–${count(pageSize)} of ${count(total)} ${matching}${many}`;
+}

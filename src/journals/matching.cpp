@@ -122,11 +122,11 @@ LaterRows flatten(const std::vector<std::vector<uint32_t>>& groups) {
 
 // Sources sharing a title are told apart by nothing a paper carries, so
 // neither of them is matched by title.
-KeyTable index_scopus_sources(std::span<const ScopusSource> sources, uint8_t level) {
+KeyTable index_scopus_sources(const ScopusSources& sources, uint8_t level) {
     KeyTableBuilder by_title;
     by_title.reserve(sources.size());
     for (uint32_t i = 0; i < sources.size(); ++i) {
-        const ScopusSource& source = sources[i];
+        const ScopusSource source = sources[i];
         if (source.ambiguous) continue;
         std::string_view title = trim(source.title).empty() ? source.normalized_title : source.title;
         index_key(by_title, normalize_title_at(title, level), i);
@@ -342,7 +342,7 @@ JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view
         by_title = true;
     }
     if (auto found = find_scopus_source(index, issn_key, variants)) {
-        const ScopusSource& source = lists.scopus_sources[found->position];
+        const ScopusSource source = lists.scopus_sources[found->position];
         auto text = [](std::optional<std::string_view> value) -> std::optional<std::string> {
             if (!value) return std::nullopt;
             return std::string(*value);

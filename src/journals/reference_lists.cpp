@@ -43,6 +43,7 @@ public:
     }
 
     void set_text(std::string_view text) { text_ = text; }
+    std::string_view text_block() const { return text_; }
 
     std::optional<std::string_view> optional_text() {
         uint32_t offset = u32(), size = u32();
@@ -131,19 +132,9 @@ void read_abs(BlockReader& in, CompiledLists& lists) {
     }
 }
 
-void read_scopus_sources(BlockReader& in, CompiledLists& lists) {
-    lists.scopus_sources.resize(in.count(64));
-    for (ScopusSource& row : lists.scopus_sources) {
-        row.title = in.text();
-        row.normalized_title = in.text();
-        row.ambiguous = in.u32() != 0;
-        row.cite_score = in.optional_number();
-        row.snip = in.optional_number();
-        row.sjr = in.optional_number();
-        row.quartile = in.optional_text();
-        row.highest_percentile = in.optional_text();
-        row.publisher = in.optional_text();
-    }
+void read_scopus_sources(BlockReader& in, std::string_view text, CompiledLists& lists) {
+    const size_t count = in.count(ScopusSources::kRecordSize);
+    lists.scopus_sources = ScopusSources::compiled(in.bytes(count * ScopusSources::kRecordSize), text);
 }
 
 void read_scopus_issn(BlockReader& in, CompiledLists& lists) {
@@ -177,6 +168,31 @@ const CompiledLists& BUNDLED() {
 
 }  // namespace
 
+ScopusSources ScopusSources::compiled(std::string_view records, std::string_view text) {
+    ScopusSources sources;
+    sources.records_ = records;
+    sources.text_ = text;
+    sources.size_ = records.size() / kRecordSize;
+    return sources;
+}
+
+ScopusSource ScopusSources::operator[](size_t position) const {
+    if (records_.empty()) return rows_[position];
+    BlockReader in(records_.substr(position * kRecordSize, kRecordSize));
+    in.set_text(text_);
+    ScopusSource row;
+    row.title = in.text();
+    row.normalized_title = in.text();
+    row.ambiguous = in.u32() != 0;
+    row.cite_score = in.optional_number();
+    row.snip = in.optional_number();
+    row.sjr = in.optional_number();
+    row.quartile = in.optional_text();
+    row.highest_percentile = in.optional_text();
+    row.publisher = in.optional_text();
+    return row;
+}
+
 std::optional<std::string_view> abdc_rating(const AbdcEntry& row, std::string_view edition) {
     for (const AbdcRating& rating : row.ratings) {
         if (rating.edition == edition) return rating.grade;
@@ -194,7 +210,7 @@ Result<CompiledLists> read_compiled_lists(std::string_view block) {
     in.bytes((4 - text_size % 4) % 4);
     read_abdc(in, lists);
     read_abs(in, lists);
-    read_scopus_sources(in, lists);
+    read_scopus_sources(in, in.text_block(), lists);
     read_scopus_issn(in, lists);
     read_ft50(in, lists);
     if (!in.ok()) return fail("The compiled journal lists are damaged or cut short.");
@@ -203,7 +219,7 @@ Result<CompiledLists> read_compiled_lists(std::string_view block) {
 
 const std::vector<AbdcEntry>& ABDC() { return BUNDLED().abdc; }
 const std::vector<AbsEntry>& ABS() { return BUNDLED().abs; }
-const std::vector<ScopusSource>& SCOPUS_SOURCES() { return BUNDLED().scopus_sources; }
+const ScopusSources& SCOPUS_SOURCES() { return BUNDLED().scopus_sources; }
 const ScopusIssnTable& SCOPUS_ISSN() { return BUNDLED().scopus_issn; }
 const std::vector<std::string_view>& FT50_TITLES() { return BUNDLED().ft50_titles; }
 

@@ -65,6 +65,31 @@ struct ScopusSource {
     std::optional<std::string_view> publisher;
 };
 
+// The Scopus sources, the largest list: 31,000 rows of which a review reads
+// the few its journals match. The bundled rows are read from the compiled
+// block one at a time when asked for, so that loading the lists decodes none
+// of them; rows made in code (as tests make them) are viewed as they are.
+class ScopusSources {
+public:
+    ScopusSources() = default;
+    ScopusSources(std::span<const ScopusSource> rows) : rows_(rows), size_(rows.size()) {}
+    ScopusSources(const std::vector<ScopusSource>& rows) : ScopusSources(std::span<const ScopusSource>(rows)) {}
+    // The compiled rows: `records` holds them at kRecordSize bytes each, their
+    // texts are in `text`; both must outlive the view.
+    static ScopusSources compiled(std::string_view records, std::string_view text);
+
+    static constexpr size_t kRecordSize = 80;
+    size_t size() const { return size_; }
+    // A damaged compiled row (a text outside the text block) reads empty from that field on.
+    ScopusSource operator[](size_t position) const;
+
+private:
+    std::span<const ScopusSource> rows_;
+    std::string_view records_;
+    std::string_view text_;
+    size_t size_ = 0;
+};
+
 // One member of the Scopus title-to-ISSN table: a lower-case source title and
 // its ISSN as eight characters without hyphen (the last possibly "x").
 struct ScopusIssnMember {
@@ -78,7 +103,7 @@ using ScopusIssnTable = std::vector<ScopusIssnMember>;
 // not read is a defect of the build: the program stops with an internal error.
 const std::vector<AbdcEntry>& ABDC();
 const std::vector<AbsEntry>& ABS();
-const std::vector<ScopusSource>& SCOPUS_SOURCES();
+const ScopusSources& SCOPUS_SOURCES();
 const ScopusIssnTable& SCOPUS_ISSN();
 const std::vector<std::string_view>& FT50_TITLES();
 
@@ -87,7 +112,7 @@ const std::vector<std::string_view>& FT50_TITLES();
 struct ReferenceLists {
     std::span<const AbdcEntry> abdc;
     std::span<const AbsEntry> abs;
-    std::span<const ScopusSource> scopus_sources;
+    ScopusSources scopus_sources;
     std::span<const ScopusIssnMember> scopus_issn;
     std::span<const std::string_view> ft50_titles;
 };
@@ -110,7 +135,7 @@ struct CompiledLists {
     std::vector<AbdcEntry> abdc;
     std::vector<AbdcRating> abdc_ratings;  // what the ABDC rows' ratings view
     std::vector<AbsEntry> abs;
-    std::vector<ScopusSource> scopus_sources;
+    ScopusSources scopus_sources;
     ScopusIssnTable scopus_issn;
     std::vector<std::string_view> ft50_titles;
     std::vector<CompiledListDigest> digests;

@@ -113,13 +113,13 @@ TEST(ReferenceLists, CompiledListsReadBackAsWritten) {
 
     // Null metrics are absent, not zero; an integer reads as a number.
     ASSERT_EQ(lists->scopus_sources.size(), 2u);
-    const ScopusSource& first = lists->scopus_sources[0];
+    const ScopusSource first = lists->scopus_sources[0];
     EXPECT_TRUE(first.ambiguous);
     EXPECT_FALSE(first.snip.has_value());
     EXPECT_FALSE(first.publisher.has_value());
     EXPECT_EQ(first.sjr, 0.0);
     EXPECT_EQ(first.quartile, "Q3");
-    const ScopusSource& second = lists->scopus_sources[1];
+    const ScopusSource second = lists->scopus_sources[1];
     EXPECT_EQ(second.cite_score, 4.0);
     EXPECT_EQ(second.snip, 1.25);
     EXPECT_FALSE(second.quartile.has_value());
@@ -176,7 +176,8 @@ TEST(ReferenceLists, BundledListsLoadWithStableFacts) {
     ReferenceLists views = bundled_reference_lists();
     EXPECT_EQ(views.abdc.data(), ABDC().data());
     EXPECT_EQ(views.abs.data(), ABS().data());
-    EXPECT_EQ(views.scopus_sources.data(), SCOPUS_SOURCES().data());
+    // The Scopus sources are read from the compiled block where they lie.
+    EXPECT_EQ(views.scopus_sources[0].title.data(), SCOPUS_SOURCES()[0].title.data());
     EXPECT_EQ(views.scopus_issn.data(), SCOPUS_ISSN().data());
     EXPECT_EQ(views.ft50_titles.data(), FT50_TITLES().data());
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { emptyReport, identifiedSources, type ImportRow, type ReportKey } from '../sheets/prisma-report';
+import { emptyReport, identifiedSources, type ImportRow, type ReportKey } from '../sheets/prisma/prisma-report';
 import { prismaFigure, readFigure, typedFigureProblem, wrapText, type PrismaInputs } from './prisma';
 
 function inputs(report: Partial<Record<ReportKey, string>> = {}, changes: Partial<PrismaInputs> = {}): PrismaInputs {

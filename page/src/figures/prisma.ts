@@ -4,7 +4,7 @@
 // it as SVG and saves it as a PNG.
 
 import { MISSING } from '../format';
-import type { ReportKey } from '../sheets/prisma-report';
+import type { ReportKey } from '../sheets/prisma/prisma-report';
 import type { View } from '../types';
 
 /** A figure the reviewer typed: not given, a whole number, or text that is not one (drawn as missing). */

@@ -12,10 +12,14 @@ constexpr double kCost = 0.1;
 // balanced: a missed include costs the reviewer far more than reading one more
 // exclude, and the first includes are few.
 constexpr double kIncludeWeight = 3.0;
-// What closeness to the nearest include adds to a paper's score. The linear
-// weights lean towards what most includes share; a paper much like one
-// particular include (another study of the same drug, say) is brought forward
-// too.
+// What closeness to the includes' mean adds to a paper's score. The margin
+// alone, taught by few includes among many excludes, leans on the handful of
+// terms that split the two; the mean keeps every term the includes share in
+// play, which most helps where includes are many and alike.
+constexpr float kIncludeMeanWeight = 2.0f;
+// What closeness to the nearest include adds to a paper's score: a paper much
+// like one particular include (another study of the same drug, say) is
+// brought forward too.
 constexpr float kNearestIncludeWeight = 0.5f;
 // Passes over the taught papers per training, and the projected gradient at
 // which the solution counts as reached. A warm start usually stops after two.
@@ -32,9 +36,13 @@ RelevanceModel::RelevanceModel(const FeatureMatrix& features)
       nearest_include_(features.row_count(), 0.0f),
       nearest_row_(features.row_count(), 0),
       include_weights_(features.column_count, 0.0f),
+      include_sum_(features.column_count, 0.0f),
       shuffle_(20261216) {}
 
-float RelevanceModel::score(uint32_t row) const { return margin(row) + kNearestIncludeWeight * nearest_include_[row]; }
+float RelevanceModel::score(uint32_t row) const {
+    return margin(row) + kIncludeMeanWeight * similarity_to_include_mean(row) +
+           kNearestIncludeWeight * nearest_include_[row];
+}
 
 float RelevanceModel::margin(uint32_t row) const {
     double sum = weights_.back();
@@ -42,6 +50,28 @@ float RelevanceModel::margin(uint32_t row) const {
         sum += static_cast<double>(weights_[features_.column[i]]) * features_.weight[i];
     }
     return static_cast<float>(sum);
+}
+
+float RelevanceModel::similarity_to_include_mean(uint32_t row) const {
+    if (include_sum_length_ == 0) return 0;
+    double sum = 0;
+    for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+        sum += static_cast<double>(include_sum_[features_.column[i]]) * features_.weight[i];
+    }
+    return static_cast<float>(sum / include_sum_length_);
+}
+
+void RelevanceModel::add_to_include_sum(uint32_t row, float sign) {
+    for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+        include_sum_[features_.column[i]] += sign * features_.weight[i];
+    }
+    double squares = 0;
+    if (includes_ > 0) {
+        for (float weight : include_sum_) squares += static_cast<double>(weight) * weight;
+    } else {
+        std::fill(include_sum_.begin(), include_sum_.end(), 0.0f);  // no rounding left behind
+    }
+    include_sum_length_ = std::sqrt(squares);
 }
 
 std::vector<float> RelevanceModel::score_all() const {
@@ -70,8 +100,10 @@ void RelevanceModel::set_label(uint32_t row, int8_t label) {
         taught_.push_back(row);
     }
     if (label > 0) {
+        add_to_include_sum(row, 1.0f);
         bring_nearer(row);
     } else if (old > 0) {
+        add_to_include_sum(row, -1.0f);
         forget_nearest(row);
     }
 }

@@ -8,10 +8,10 @@
 // taught paper are kept between decisions, so learning one more decision
 // starts from the last solution and needs only a few passes.
 //
-// A paper's score adds to the linear margin its closeness to the nearest
-// include, kept up to date as includes are taught (a pass over every paper per
-// include; taking an include back looks again only at the papers it was
-// nearest to).
+// A paper's score adds to the linear margin its closeness to the includes'
+// mean and to the nearest include. The nearest include is kept up to date as
+// includes are taught (a pass over every paper per include; taking an include
+// back looks again only at the papers it was nearest to).
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -44,6 +44,8 @@ private:
     void forget_nearest(uint32_t include_row);
     void spread_include(uint32_t include_row, bool spread);
     float similarity_to_spread_include(uint32_t row) const;
+    float similarity_to_include_mean(uint32_t row) const;
+    void add_to_include_sum(uint32_t row, float sign);
 
     const FeatureMatrix& features_;
     std::vector<float> weights_;  // one per column, then the bias
@@ -52,6 +54,8 @@ private:
     std::vector<float> nearest_include_;  // cosine similarity of each paper to its nearest include
     std::vector<uint32_t> nearest_row_;   // which include that is, where the similarity is above 0
     std::vector<float> include_weights_;  // one include's row spread over every column, zero between uses
+    std::vector<float> include_sum_;      // the taught includes' rows added up
+    double include_sum_length_ = 0;
     std::vector<uint32_t> taught_;  // rows with a label
     size_t includes_ = 0;
     size_t excludes_ = 0;

@@ -57,8 +57,8 @@ def run_once(command, stdin=None):
 
 
 class Figure:
-    """One row of the table: labelled commands timed in turn, with what to do
-    before each run (outside the timing)."""
+    """One row of the table: labelled commands timed in turn, the last being
+    the reference, with what to do before each run (outside the timing)."""
 
     def __init__(self, name, goal, commands, prepare=None):
         self.name, self.goal, self.commands, self.prepare = name, goal, commands, prepare
@@ -79,14 +79,14 @@ class Figure:
             peak = max(run[2] for run in self.runs[label])
             print("  %-34s wall %8.1f ms   cpu %8.1f ms   peak %7.1f MiB" % (
                 label, self.median(label, 0) * 1000, self.median(label, 1) * 1000, peak))
-        first, *others = [label for label, _ in self.commands]
-        for other in others:
+        *ours, reference = [label for label, _ in self.commands]
+        for label in ours:
             print("  %-34s wall %+8.1f ms (%.2fx)   cpu %+8.1f ms (%.2fx)" % (
-                first + " vs " + other,
-                (self.median(first, 0) - self.median(other, 0)) * 1000,
-                self.median(first, 0) / self.median(other, 0),
-                (self.median(first, 1) - self.median(other, 1)) * 1000,
-                self.median(first, 1) / self.median(other, 1)))
+                label + " vs " + reference,
+                (self.median(label, 0) - self.median(reference, 0)) * 1000,
+                self.median(label, 0) / self.median(reference, 0),
+                (self.median(label, 1) - self.median(reference, 1)) * 1000,
+                self.median(label, 1) / self.median(reference, 1)))
 
 
 def make_inputs(binary, data):

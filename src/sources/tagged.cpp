@@ -1,6 +1,7 @@
 #include "sources/tagged.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/text.h"
 #include "sources/tagged_record.h"
@@ -45,21 +46,22 @@ public:
             if (tag == "FN" || tag == "VR") return true;
             std::string_view value = trim_value(line.substr(3));
             if (tags_.empty()) first_line_ = line_number_;
-            if (std::string* stored = find(tag)) {
-                stored->append("; ");
-                stored->append(value);
+            uint32_t& position = position_of_tag_[slot_of(tag)];
+            if (position != 0) {
+                tags_[position - 1].second.append("; ").append(value);
             } else {
                 tags_.emplace_back(std::string(tag), std::string(value));
+                position = static_cast<uint32_t>(tags_.size());
             }
-            current_tag_ = tag;
+            current_ = position;
             return true;
         }
-        if (!current_tag_.empty()) {
-            std::string* stored = find(current_tag_);
+        if (current_ != 0) {
+            auto& [tag, stored] = tags_[current_ - 1];
             // Names, cited references and addresses are one to a line; other values wrap.
-            bool one_per_line = current_tag_ == "AU" || current_tag_ == "AF" || current_tag_ == "CR" || current_tag_ == "C1";
-            stored->append(one_per_line ? "; " : " ");
-            stored->append(trim_value(line));
+            bool one_per_line = tag == "AU" || tag == "AF" || tag == "CR" || tag == "C1";
+            stored.append(one_per_line ? "; " : " ");
+            stored.append(trim_value(line));
         }
         return true;
     }
@@ -72,28 +74,33 @@ public:
     bool stopped() const { return stopped_; }
 
 private:
-    std::string* find(std::string_view tag) {
-        for (auto& [t, v] : tags_) {
-            if (t == tag) return &v;
-        }
-        return nullptr;
+    // A tag is a capital letter and a capital letter or digit: one of 26 × 36 slots.
+    static size_t slot_of(std::string_view tag) {
+        const size_t second = is_ascii_digit(tag[1]) ? 26 + (tag[1] - '0') : tag[1] - 'A';
+        return static_cast<size_t>(tag[0] - 'A') * 36 + second;
     }
 
     bool end_record(bool cut_off) {
         if (tags_.empty()) return true;  // an "ER" with no record before it
+        for (const auto& [tag, value] : tags_) position_of_tag_[slot_of(tag)] = 0;
         TaggedEntry entry{first_line_, std::move(tags_), cut_off};
         tags_.clear();
-        current_tag_.clear();
+        current_ = 0;
         // Each tag is held once, so no order between equal keys is lost, and
-        // an unstable sort needs no buffer of its own.
-        std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // an unstable sort needs no buffer of its own. Tags are two characters.
+        std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) {
+            return a.first[0] != b.first[0] ? a.first[0] < b.first[0] : a.first[1] < b.first[1];
+        });
         stopped_ = !on_entry_(std::move(entry));
         return !stopped_;
     }
 
     const std::function<bool(TaggedEntry&&)>& on_entry_;
-    OrderedFields tags_;       // in insertion order until the record is emitted
-    std::string current_tag_;  // empty until the first tag line of a record
+    OrderedFields tags_;  // in insertion order until the record is emitted
+    // Where each tag of the record being read is in tags_, plus one (0: not
+    // seen), so that a repeated tag or a continuation line finds its value at once.
+    std::array<uint32_t, 26 * 36> position_of_tag_{};
+    uint32_t current_ = 0;  // the position plus one of the tag a continuation line adds to
     uint64_t line_number_ = 0;
     uint64_t first_line_ = 0;  // of the record being read
     bool stopped_ = false;     // by "EF" or by the receiver

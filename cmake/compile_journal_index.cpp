@@ -9,18 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "core/read_file.h"
 #include "journals/matching.h"
 
 namespace {
-
-std::string bytes_of_hex(std::string_view hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
-    return bytes;
-}
 
 int refuse(const std::string& sentence) {
     std::fprintf(stderr, "The journal index could not be compiled: %s\n", sentence.c_str());
@@ -31,15 +25,14 @@ int refuse(const std::string& sentence) {
 
 int main(int argc, char** argv) {
     if (argc != 3) return refuse("usage: compile_journal_index LISTS.bin OUTPUT.bin");
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) return refuse(std::string("cannot read ") + argv[1] + ".");
-    auto lists = read_compiled_lists(block);
+    const std::optional<std::string> block = read_file(argv[1]);
+    if (!block) return refuse(std::string("cannot read ") + argv[1] + ".");
+    auto lists = read_compiled_lists(*block);
     if (!lists) return refuse(lists.error().sentence);
     const ReferenceLists views{lists->abdc, lists->abs, lists->scopus_sources, lists->scopus_issn, lists->ft50_titles};
 
     std::string out = "VJI1";
-    for (const CompiledListDigest& list : lists->digests) out += bytes_of_hex(list.digest);
+    for (const CompiledListDigest& list : lists->digests) out += list.digest;
     for (uint8_t form : {0, 1}) write_ranking_tables(build_ranking_index(views, form), out);
 
     const std::string temporary = std::string(argv[2]) + ".part";

@@ -2,7 +2,7 @@
 // (cmake/compile_journal_index.cpp writes them; journal_index.S embeds them)
 // and read in place, so that the first journal matched costs no index build.
 //
-// The block: "VJI1"; the five list digests (32 bytes each) of the lists it
+// The block: "VJI1"; the SHA-256 digests (64 hex digits each) of the lists it
 // was compiled from, in the order of compiled_list_digests(); then the tables
 // of each title key form (0, then 1) as write_ranking_tables writes them.
 #include <cstdio>
@@ -20,25 +20,14 @@ extern const char vantrel_journal_index_begin[], vantrel_journal_index_end[];
 namespace {
 
 constexpr std::string_view kIndexMagic = "VJI1";
-constexpr size_t kDigestSize = 32;
-
-std::string hex_of(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char byte : bytes) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
-}
 
 // Whether the block was compiled from the lists this program carries.
 bool compiled_from_bundled_lists(std::string_view& block) {
     if (!block.starts_with(kIndexMagic)) return false;
     block.remove_prefix(kIndexMagic.size());
     for (const CompiledListDigest& list : compiled_list_digests()) {
-        if (block.size() < kDigestSize || hex_of(block.substr(0, kDigestSize)) != list.digest) return false;
-        block.remove_prefix(kDigestSize);
+        if (!block.starts_with(list.digest)) return false;
+        block.remove_prefix(list.digest.size());
     }
     return true;
 }

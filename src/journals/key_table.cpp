@@ -37,21 +37,11 @@ std::optional<size_t> find_slot(std::span<const uint32_t> slots, std::span<const
     return std::nullopt;
 }
 
-void append_u32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); }
-
 void pad_to_4(std::string& out) { out.append((4 - out.size() % 4) % 4, '\0'); }
-
-std::optional<uint32_t> take_u32(std::string_view& block) {
-    uint32_t value = 0;
-    if (block.size() < sizeof value) return std::nullopt;
-    std::memcpy(&value, block.data(), sizeof value);
-    block.remove_prefix(sizeof value);
-    return value;
-}
 
 // `count` items of `T` from the front of `block`, viewed in place.
 template <class T>
-std::optional<std::span<const T>> take_array(std::string_view& block, uint32_t count) {
+std::optional<std::span<const T>> take_array(std::string_view& block, size_t count) {
     if (block.size() / sizeof(T) < count) return std::nullopt;
     std::span<const T> items(reinterpret_cast<const T*>(block.data()), count);
     block.remove_prefix(count * sizeof(T));
@@ -59,6 +49,14 @@ std::optional<std::span<const T>> take_array(std::string_view& block, uint32_t c
 }
 
 }  // namespace
+
+void append_u32s(std::string& out, std::span<const uint32_t> values) {
+    out.append(reinterpret_cast<const char*>(values.data()), values.size_bytes());
+}
+
+std::optional<std::span<const uint32_t>> take_u32s(std::string_view& block, size_t count) {
+    return take_array<uint32_t>(block, count);
+}
 
 std::optional<uint32_t> KeyTable::find(std::string_view key) const {
     if (slots_.empty()) return std::nullopt;
@@ -68,23 +66,25 @@ std::optional<uint32_t> KeyTable::find(std::string_view key) const {
 }
 
 void KeyTable::write_to(std::string& out) const {
-    append_u32(out, static_cast<uint32_t>(text_.size()));
-    append_u32(out, static_cast<uint32_t>(entries_.size()));
-    append_u32(out, static_cast<uint32_t>(slots_.size()));
+    const uint32_t sizes[] = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(entries_.size()),
+                              static_cast<uint32_t>(slots_.size())};
+    append_u32s(out, sizes);
     out.append(text_);
     pad_to_4(out);
     out.append(reinterpret_cast<const char*>(entries_.data()), entries_.size_bytes());
-    out.append(reinterpret_cast<const char*>(slots_.data()), slots_.size_bytes());
+    append_u32s(out, slots_);
 }
 
 std::optional<KeyTable> KeyTable::read_from(std::string_view& block) {
-    auto text_size = take_u32(block), entry_count = take_u32(block), slot_count = take_u32(block);
-    if (!text_size || !entry_count || !slot_count || block.size() < *text_size) return std::nullopt;
+    auto sizes = take_u32s(block, 3);
+    if (!sizes) return std::nullopt;
+    const uint32_t text_size = (*sizes)[0], entry_count = (*sizes)[1], slot_count = (*sizes)[2];
+    if (block.size() < text_size) return std::nullopt;
     KeyTable table;
-    table.text_ = block.substr(0, *text_size);
-    block.remove_prefix(std::min<size_t>(block.size(), *text_size + (4 - *text_size % 4) % 4));
-    auto entries = take_array<Entry>(block, *entry_count);
-    auto slots = take_array<uint32_t>(block, *slot_count);
+    table.text_ = block.substr(0, text_size);
+    block.remove_prefix(std::min<size_t>(block.size(), text_size + (4 - text_size % 4) % 4));
+    auto entries = take_array<Entry>(block, entry_count);
+    auto slots = take_u32s(block, slot_count);
     if (!entries || !slots) return std::nullopt;
     // The arrays are the build's own output, tied to the lists by their digests;
     // only their shape is checked here, each lookup checks what it touches.

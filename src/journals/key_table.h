@@ -48,6 +48,13 @@ private:
     std::span<const uint32_t> slots_;
 };
 
+// The numbers of the compiled index block: u32s in the machine's order (the
+// block is written and read on the machine that builds the program), arrays
+// read in place. take_u32s gives nothing when `block` is shorter than `count`
+// numbers, and moves `block` past what it gives.
+void append_u32s(std::string& out, std::span<const uint32_t> values);
+std::optional<std::span<const uint32_t>> take_u32s(std::string_view& block, size_t count);
+
 // Builds a KeyTable: every key lives in one block of text and every entry in
 // one array, so that tens of thousands of keys allocate a handful of times.
 class KeyTableBuilder {

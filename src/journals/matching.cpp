@@ -143,15 +143,6 @@ auto key_tables_of(Index& index) {
                       &index.scopus_by_title,     &index.scopus_by_issn};
 }
 
-void append_u32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); }
-
-std::optional<std::span<const uint32_t>> take_u32s(std::string_view& block, size_t count) {
-    if (block.size() / sizeof(uint32_t) < count) return std::nullopt;
-    std::span<const uint32_t> values(reinterpret_cast<const uint32_t*>(block.data()), count);
-    block.remove_prefix(count * sizeof(uint32_t));
-    return values;
-}
-
 }  // namespace
 
 std::string normalize_title_at(std::string_view title, uint8_t level) {
@@ -276,10 +267,10 @@ RankingIndex build_ranking_index(const ReferenceLists& lists, uint8_t level) {
 void write_ranking_tables(const RankingIndex& index, std::string& out) {
     for (const KeyTable* table : key_tables_of(index)) table->write_to(out);
     const LaterRows& later = index.later_abdc_rows;
-    append_u32(out, static_cast<uint32_t>(later.starts.size()));
-    append_u32(out, static_cast<uint32_t>(later.rows.size()));
-    out.append(reinterpret_cast<const char*>(later.starts.data()), later.starts.size_bytes());
-    out.append(reinterpret_cast<const char*>(later.rows.data()), later.rows.size_bytes());
+    const uint32_t counts[] = {static_cast<uint32_t>(later.starts.size()), static_cast<uint32_t>(later.rows.size())};
+    append_u32s(out, counts);
+    append_u32s(out, later.starts);
+    append_u32s(out, later.rows);
 }
 
 std::optional<RankingIndex> read_ranking_tables(std::string_view& block, const ReferenceLists& lists, uint8_t level) {

@@ -12,3 +12,9 @@ std::optional<Json> parse_json(std::string_view text);
 
 // Compact JSON text; invalid UTF-8 in strings is replaced rather than thrown on.
 std::string dump_json(const Json& value);
+
+// The value, or null where there is none.
+template <class T>
+Json optional_json(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}

@@ -30,16 +30,14 @@ bool filled(const std::optional<std::string>& text) { return text && text->find_
 
 // The value of field `name` of a paper as the ledger keeps it: null, text or a number.
 Json value_of(const StoredFields& paper, std::string_view name) {
-    auto text = [](const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); };
-    auto number = [](const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); };
-    if (name == "authorsRaw") return text(paper.authors);
-    if (name == "publicationYear") return number(paper.year);
-    if (name == "sourceTitle") return text(paper.source_title);
-    if (name == "doi") return text(paper.doi);
-    if (name == "issn") return text(paper.issn);
-    if (name == "citationCount") return number(paper.citations);
-    if (name == "documentType") return text(paper.document_type);
-    return text(paper.language);
+    if (name == "authorsRaw") return optional_json(paper.authors);
+    if (name == "publicationYear") return optional_json(paper.year);
+    if (name == "sourceTitle") return optional_json(paper.source_title);
+    if (name == "doi") return optional_json(paper.doi);
+    if (name == "issn") return optional_json(paper.issn);
+    if (name == "citationCount") return optional_json(paper.citations);
+    if (name == "documentType") return optional_json(paper.document_type);
+    return optional_json(paper.language);
 }
 
 bool has_value(const Json& value) {

@@ -28,8 +28,8 @@ Result<std::string> ledger_record_json(const LedgerRecord& record) {
             decisions.push_back({{"ruleId", d.rule_id},
                                  {"decision", d.decision},
                                  {"reason", d.reason},
-                                 {"qualifyingList", d.qualifying_list ? Json(*d.qualifying_list) : Json(nullptr)},
-                                 {"qualifyingGrade", d.qualifying_grade ? Json(*d.qualifying_grade) : Json(nullptr)},
+                                 {"qualifyingList", optional_json(d.qualifying_list)},
+                                 {"qualifyingGrade", optional_json(d.qualifying_grade)},
                                  {"matchMethod", d.match_method},
                                  {"decidedAt", d.decided_at}});
         }

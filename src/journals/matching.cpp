@@ -364,21 +364,20 @@ JournalMatchPreview match_journal_in(const RankingIndex& index, std::string_view
 }
 
 Json to_json(const JournalMatchPreview& preview) {
-    auto optional = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
     Json out = Json::object();
     out["journal"] = preview.journal;
     out["issn"] = preview.issn;
     out["papers"] = preview.papers;
-    out["abdc2025"] = optional(preview.abdc2025);
-    out["abs"] = optional(preview.abs);
+    out["abdc2025"] = optional_json(preview.abdc2025);
+    out["abs"] = optional_json(preview.abs);
     out["ft50"] = preview.ft50;
-    out["scopusIssn"] = optional(preview.scopus_issn);
-    out["citeScore"] = optional(preview.cite_score);
-    out["citeScoreQuartile"] = optional(preview.cite_score_quartile);
-    out["highestPercentile"] = optional(preview.highest_percentile);
-    out["snip"] = optional(preview.snip);
-    out["sjr"] = optional(preview.sjr);
-    out["publisher"] = optional(preview.publisher);
+    out["scopusIssn"] = optional_json(preview.scopus_issn);
+    out["citeScore"] = optional_json(preview.cite_score);
+    out["citeScoreQuartile"] = optional_json(preview.cite_score_quartile);
+    out["highestPercentile"] = optional_json(preview.highest_percentile);
+    out["snip"] = optional_json(preview.snip);
+    out["sjr"] = optional_json(preview.sjr);
+    out["publisher"] = optional_json(preview.publisher);
     out["matchedBy"] = preview.matched_by;
     return out;
 }

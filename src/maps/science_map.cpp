@@ -245,7 +245,7 @@ Json to_json(const ScienceMap& map) {
         entry["cluster"] = node.cluster;
         entry["occurrences"] = node.occurrences;
         entry["linkStrength"] = node.link_strength;
-        entry["averageYear"] = node.average_year ? Json(*node.average_year) : Json(nullptr);
+        entry["averageYear"] = optional_json(node.average_year);
         nodes.push_back(std::move(entry));
     }
     Json links = Json::array();

@@ -411,7 +411,7 @@ Json to_json(const ScreeningProgress& progress) {
     out["likelyDone"] = progress.likely_done;
     out["stoppingMethod"] = kStoppingMethod;
     out["canRank"] = progress.can_rank;
-    out["scopeRuleId"] = progress.scope_rule_id ? Json(*progress.scope_rule_id) : Json(nullptr);
+    out["scopeRuleId"] = optional_json(progress.scope_rule_id);
     out["scopeLabel"] = progress.scope_label;
     out["exclusionReasons"] = reasons;
     out["undoSteps"] = progress.undo_steps;
@@ -419,12 +419,11 @@ Json to_json(const ScreeningProgress& progress) {
 }
 
 Json to_json(const ScreeningPaper& paper) {
-    auto optional = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
     Json out = Json::object();
     out["paperId"] = paper.paper_id;
     out["title"] = paper.title;
     out["authors"] = paper.authors;
-    out["year"] = optional(paper.year);
+    out["year"] = optional_json(paper.year);
     out["journal"] = paper.journal;
     out["issn"] = paper.issn;
     out["abstract"] = paper.abstract;
@@ -433,11 +432,11 @@ Json to_json(const ScreeningPaper& paper) {
     Json ratings = Json::array();
     for (const JournalRating& rating : paper.journal_ratings) ratings.push_back({{"list", rating.list}, {"value", rating.value}});
     out["journalRatings"] = ratings;
-    out["relevance"] = optional(paper.relevance);
+    out["relevance"] = optional_json(paper.relevance);
     out["order"] = paper.order;
-    out["decision"] = optional(paper.decision);
-    out["reason"] = optional(paper.reason);
-    out["note"] = optional(paper.note);
+    out["decision"] = optional_json(paper.decision);
+    out["reason"] = optional_json(paper.reason);
+    out["note"] = optional_json(paper.note);
     return out;
 }
 
@@ -448,7 +447,7 @@ Json to_json(const PaperDecisionRow& row) {
     out["paperId"] = row.paper_id;
     out["title"] = row.title;
     out["authors"] = row.authors;
-    out["year"] = row.year ? Json(*row.year) : Json(nullptr);
+    out["year"] = optional_json(row.year);
     out["journal"] = row.journal;
     out["decision"] = row.decision;
     out["reason"] = row.reason;

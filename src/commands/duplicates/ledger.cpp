@@ -264,17 +264,16 @@ Result<uint64_t> restore(Database& database, const std::function<Result<LedgerRo
 }  // namespace
 
 Json to_json(const RecordedDuplicate& d) {
-    auto optional_text = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); };
     Json out = Json::object();
     out["fileName"] = d.file_name;
     out["sourceRow"] = d.source_row;
     out["title"] = d.title;
-    out["year"] = d.year ? Json(*d.year) : Json(nullptr);
+    out["year"] = optional_json(d.year);
     out["journal"] = d.journal;
     out["doi"] = d.doi;
     out["matchedOn"] = d.matched_on;
-    out["keptTitle"] = optional_text(d.kept_title);
-    out["keptFile"] = optional_text(d.kept_file);
+    out["keptTitle"] = optional_json(d.kept_title);
+    out["keptFile"] = optional_json(d.kept_file);
     out["id"] = d.id;
     return out;
 }

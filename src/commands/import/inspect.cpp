@@ -13,11 +13,6 @@ namespace {
 constexpr size_t kPaperSampleLimit = 100;
 constexpr size_t kDuplicateSampleLimit = 50;
 
-template <class T>
-Json optional_json(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 // Counts gathered over every record of the call.
 struct Tally {
     uint64_t total = 0, ready = 0, duplicates = 0, untitled = 0, incomplete = 0, extra = 0, unfinished = 0;

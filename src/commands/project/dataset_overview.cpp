@@ -1,14 +1,5 @@
 #include "commands/project/dataset_overview.h"
 
-namespace {
-
-template <class T>
-Json optional_json(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-}  // namespace
-
 Json to_json(const ImportIssue& issue) {
     return Json{{"kind", issue.kind}, {"count", issue.count}, {"guidance", issue.guidance}};
 }

@@ -53,9 +53,9 @@ Json to_json(const PaperRow& row) {
     Json out = Json::object();
     out["title"] = row.title;
     out["authors"] = row.authors;
-    out["year"] = row.year ? Json(*row.year) : Json(nullptr);
+    out["year"] = optional_json(row.year);
     out["journal"] = row.journal;
-    out["citations"] = row.citations ? Json(*row.citations) : Json(nullptr);
+    out["citations"] = optional_json(row.citations);
     out["doi"] = row.doi;
     out["issn"] = row.issn;
     out["sourceFile"] = row.source_file;

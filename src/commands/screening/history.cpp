@@ -130,19 +130,18 @@ Json to_json(const SavedRule& rule) {
 }
 
 Json to_json(const DecisionRow& row) {
-    auto optional = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
     Json out = Json::object();
     out["title"] = row.title;
     out["authors"] = row.authors;
-    out["year"] = optional(row.year);
+    out["year"] = optional_json(row.year);
     out["journal"] = row.journal;
     out["issn"] = row.issn;
     out["doi"] = row.doi;
-    out["citations"] = optional(row.citations);
+    out["citations"] = optional_json(row.citations);
     out["decision"] = row.decision;
     out["reason"] = row.reason;
-    out["qualifyingList"] = optional(row.qualifying_list);
-    out["qualifyingGrade"] = optional(row.qualifying_grade);
+    out["qualifyingList"] = optional_json(row.qualifying_list);
+    out["qualifyingGrade"] = optional_json(row.qualifying_grade);
     out["matchMethod"] = row.match_method;
     return out;
 }

@@ -112,8 +112,8 @@ std::string stored_rule_text(const QualityRule& rule) {
     out["abs"] = rule.abs ? Json{{"minGrade", rule.abs->min_grade}} : Json(nullptr);
     out["scopus"] = rule.scopus ? Json{{"minQuartile", rule.scopus->min_quartile}} : Json(nullptr);
     out["ft50"] = rule.ft50;
-    out["yearFrom"] = rule.year_from ? Json(*rule.year_from) : Json(nullptr);
-    out["yearTo"] = rule.year_to ? Json(*rule.year_to) : Json(nullptr);
+    out["yearFrom"] = optional_json(rule.year_from);
+    out["yearTo"] = optional_json(rule.year_to);
     out["documentTypes"] = rule.document_types;
     out["languages"] = rule.languages;
     return dump_json(out);

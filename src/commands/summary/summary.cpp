@@ -91,8 +91,6 @@ std::vector<Ranked> first_ranked(std::vector<Ranked> entries, size_t keep) {
     return entries;
 }
 
-Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 }  // namespace
 
 std::optional<double> annual_growth(const std::map<int32_t, uint64_t>& documents_per_year) {
@@ -112,9 +110,9 @@ Json to_json(const ProjectSummary& s) {
         entry["journal"] = j.journal;
         entry["papers"] = j.papers;
         entry["citations"] = j.citations;
-        entry["abdc"] = optional_text_json(j.abdc);
-        entry["abs"] = optional_text_json(j.abs);
-        entry["quartile"] = optional_text_json(j.quartile);
+        entry["abdc"] = optional_json(j.abdc);
+        entry["abs"] = optional_json(j.abs);
+        entry["quartile"] = optional_json(j.quartile);
         entry["verified"] = j.verified;
         journals.push_back(std::move(entry));
     }
@@ -123,7 +121,7 @@ Json to_json(const ProjectSummary& s) {
         Json entry = Json::object();
         entry["title"] = p.title;
         entry["authors"] = p.authors;
-        entry["year"] = p.year ? Json(*p.year) : Json(nullptr);
+        entry["year"] = optional_json(p.year);
         entry["journal"] = p.journal;
         entry["citations"] = p.citations;
         papers.push_back(std::move(entry));
@@ -141,14 +139,14 @@ Json to_json(const ProjectSummary& s) {
 
     Json out = Json::object();
     out["documents"] = s.documents;
-    out["yearMin"] = s.year_min ? Json(*s.year_min) : Json(nullptr);
-    out["yearMax"] = s.year_max ? Json(*s.year_max) : Json(nullptr);
+    out["yearMin"] = optional_json(s.year_min);
+    out["yearMax"] = optional_json(s.year_max);
     out["sources"] = s.sources;
     out["authors"] = s.authors;
     out["totalCitations"] = s.total_citations;
     out["averageCitations"] = s.average_citations;
     out["citedShare"] = s.cited_share;
-    out["annualGrowth"] = s.annual_growth ? Json(*s.annual_growth) : Json(nullptr);
+    out["annualGrowth"] = optional_json(s.annual_growth);
     out["documentsPerYear"] = std::move(years);
     out["topJournals"] = std::move(journals);
     out["topPapers"] = std::move(papers);

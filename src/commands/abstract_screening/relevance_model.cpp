@@ -37,11 +37,33 @@ RelevanceModel::RelevanceModel(const FeatureMatrix& features)
       nearest_row_(features.row_count(), 0),
       include_weights_(features.column_count, 0.0f),
       include_sum_(features.column_count, 0.0f),
-      shuffle_(20261216) {}
+      scoring_weights_(features.column_count, 0.0f),
+      squared_length_with_bias_(features.row_count()),
+      shuffle_(20261216) {
+    for (uint32_t row = 0; row < features.row_count(); ++row) {
+        double squares = 1.0;  // the bias feature
+        for (uint32_t i = features.row_start[row]; i < features.row_start[row + 1]; ++i) {
+            squares += static_cast<double>(features.weight[i]) * features.weight[i];
+        }
+        squared_length_with_bias_[row] = squares;
+    }
+}
 
+// One lookup per term: the margin's weights and the includes' mean direction
+// are folded into one vector whenever either changes.
 float RelevanceModel::score(uint32_t row) const {
-    return margin(row) + kIncludeMeanWeight * similarity_to_include_mean(row) +
-           kNearestIncludeWeight * nearest_include_[row];
+    double sum = weights_.back();
+    for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+        sum += static_cast<double>(scoring_weights_[features_.column[i]]) * features_.weight[i];
+    }
+    return static_cast<float>(sum) + kNearestIncludeWeight * nearest_include_[row];
+}
+
+void RelevanceModel::fold_scoring_weights() {
+    const double mean_scale = include_sum_length_ > 0 ? kIncludeMeanWeight / include_sum_length_ : 0.0;
+    for (size_t column = 0; column < scoring_weights_.size(); ++column) {
+        scoring_weights_[column] = static_cast<float>(weights_[column] + mean_scale * include_sum_[column]);
+    }
 }
 
 float RelevanceModel::margin(uint32_t row) const {
@@ -50,15 +72,6 @@ float RelevanceModel::margin(uint32_t row) const {
         sum += static_cast<double>(weights_[features_.column[i]]) * features_.weight[i];
     }
     return static_cast<float>(sum);
-}
-
-float RelevanceModel::similarity_to_include_mean(uint32_t row) const {
-    if (include_sum_length_ == 0) return 0;
-    double sum = 0;
-    for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
-        sum += static_cast<double>(include_sum_[features_.column[i]]) * features_.weight[i];
-    }
-    return static_cast<float>(sum / include_sum_length_);
 }
 
 void RelevanceModel::add_to_include_sum(uint32_t row, float sign) {
@@ -106,6 +119,7 @@ void RelevanceModel::set_label(uint32_t row, int8_t label) {
         add_to_include_sum(row, -1.0f);
         forget_nearest(row);
     }
+    fold_scoring_weights();
 }
 
 // Rows have length 1, so their dot product is their cosine similarity.
@@ -173,13 +187,11 @@ void RelevanceModel::train() {
             const double diagonal = y > 0 ? include_diagonal : exclude_diagonal;
             const uint32_t begin = features_.row_start[row];
             const uint32_t end = features_.row_start[row + 1];
-            double norm = 1.0;  // the bias feature
-            for (uint32_t i = begin; i < end; ++i) norm += static_cast<double>(features_.weight[i]) * features_.weight[i];
             const double gradient = y * margin(row) - 1.0 + diagonal * alpha_[row];
             const double projected = alpha_[row] > 0 ? gradient : std::min(gradient, 0.0);
             largest_gradient = std::max(largest_gradient, std::abs(projected));
             if (projected == 0) continue;
-            const double updated = std::max(alpha_[row] - gradient / (norm + diagonal), 0.0);
+            const double updated = std::max(alpha_[row] - gradient / (squared_length_with_bias_[row] + diagonal), 0.0);
             const float change = static_cast<float>((updated - alpha_[row]) * y);
             alpha_[row] = updated;
             for (uint32_t i = begin; i < end; ++i) weights_[features_.column[i]] += change * features_.weight[i];
@@ -187,4 +199,5 @@ void RelevanceModel::train() {
         }
         if (largest_gradient < kTolerance) break;
     }
+    fold_scoring_weights();
 }

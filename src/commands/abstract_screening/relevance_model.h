@@ -44,7 +44,7 @@ private:
     void forget_nearest(uint32_t include_row);
     void spread_include(uint32_t include_row, bool spread);
     float similarity_to_spread_include(uint32_t row) const;
-    float similarity_to_include_mean(uint32_t row) const;
+    void fold_scoring_weights();
     void add_to_include_sum(uint32_t row, float sign);
 
     const FeatureMatrix& features_;
@@ -56,6 +56,8 @@ private:
     std::vector<float> include_weights_;  // one include's row spread over every column, zero between uses
     std::vector<float> include_sum_;      // the taught includes' rows added up
     double include_sum_length_ = 0;
+    std::vector<float> scoring_weights_;  // the weights plus the includes' mean direction, as score() reads them
+    std::vector<double> squared_length_with_bias_;  // of each paper's row, the bias feature counted
     std::vector<uint32_t> taught_;  // rows with a label
     size_t includes_ = 0;
     size_t excludes_ = 0;

@@ -2,7 +2,8 @@
 // ../shared/benchmarks/screening. A simulated reviewer answers each proposed
 // paper with its final label (label2), starting from one included and one
 // excluded paper chosen by the seed, and the model learns after every answer.
-//   bench_abstract_screening simulate DIR [SEEDS]   WSS@95, recall@10 % and the stopping rule per set
+//   bench_abstract_screening simulate DIR [SEEDS]   WSS@95, recall@10 % and the stopping rule per set,
+//                                                   beside what the reviews' own title/abstract screening reaches
 //   bench_abstract_screening timing DIR            learning one answer and ranking 20,000 papers
 // The seeds pick the same starting papers as bench/screening_reference.py.
 #include <algorithm>
@@ -24,13 +25,14 @@ namespace {
 struct LabelledSet {
     std::string name;
     std::vector<PaperText> papers;
-    std::vector<bool> included;
+    std::vector<bool> included;        // label2: included in the review
+    std::vector<bool> passed_abstract; // label1: passed the review's own title/abstract screening
 };
 
 std::string unless_missing(const std::string& text) { return text == "NA" ? std::string() : text; }
 
 LabelledSet read_set(const std::filesystem::path& path) {
-    LabelledSet set{path.stem().string(), {}, {}};
+    LabelledSet set{path.stem().string(), {}, {}, {}};
     auto reader = DelimitedReader::open(path, ',');
     if (!reader) {
         std::fprintf(stderr, "cannot open %s\n", path.c_str());
@@ -51,6 +53,7 @@ LabelledSet read_set(const std::filesystem::path& path) {
         }
         set.papers.push_back({unless_missing(fields[1]), unless_missing(fields[4]), unless_missing(fields[2])});
         set.included.push_back(fields[6] == "I");
+        set.passed_abstract.push_back(fields[5] == "I");
     }
     return set;
 }
@@ -126,13 +129,32 @@ RunFigures simulate(const LabelledSet& set, const FeatureMatrix& features, uint6
     return figures;
 }
 
+// The figures of a reader who knows which papers the review's own screeners
+// passed at title and abstract, reads those first, and among them cannot tell
+// the final includes (decided on the full text) from the rest: the expected
+// WSS@95 and recall@10 % of reading them in random order. Every final include
+// passed title and abstract screening in these sets.
+RunFigures abstract_screeners_figures(const LabelledSet& set) {
+    const double n = static_cast<double>(set.papers.size());
+    const double passed = static_cast<double>(std::count(set.passed_abstract.begin(), set.passed_abstract.end(), true));
+    const double includes = static_cast<double>(std::count(set.included.begin(), set.included.end(), true));
+    const double tenth = static_cast<double>(set.papers.size() / 10);
+    const double target = std::ceil(0.95 * includes);
+    RunFigures figures;
+    figures.recall_at_10 = std::min(1.0, tenth / passed);
+    // The k-th of `includes` marked papers shuffled among `passed` sits at k (passed + 1) / (includes + 1) on average.
+    figures.wss95 = (n - target * (passed + 1) / (includes + 1)) / n - 0.05;
+    return figures;
+}
+
 int run_simulation(const std::filesystem::path& folder, int seeds) {
     std::vector<LabelledSet> sets = read_sets(folder);
-    double sum_wss = 0, sum_recall = 0;
+    double sum_wss = 0, sum_recall = 0, sum_screeners_wss = 0, sum_screeners_recall = 0;
     int stop_runs = 0, stop_good = 0;
     double stop_fraction_sum = 0;
-    std::printf("%-26s %8s %10s   stopping rule: runs with recall>=0.95 at stop, mean recall, mean share read\n", "set",
-                "WSS@95", "recall@10%");
+    std::printf("%-26s %8s %10s   %s   %s\n", "set", "WSS@95", "recall@10%",
+                "the review's title/abstract passes read first: WSS@95 recall@10%",
+                "stopping rule: runs with recall>=0.95 at stop, mean recall, mean share read");
     for (const LabelledSet& set : sets) {
         FeatureMatrix features = build_text_features(set.papers);
         double wss = 0, recall = 0, stop_recall = 0, stop_fraction = 0;
@@ -145,17 +167,21 @@ int run_simulation(const std::filesystem::path& folder, int seeds) {
             stop_fraction += figures.stop_fraction;
             if (!figures.stopped || figures.stop_recall >= 0.95) ++good;
         }
-        std::printf("%-26s %8.3f %10.3f   %d/%d %.3f %.3f\n", set.name.c_str(), wss / seeds, recall / seeds, good, seeds,
-                    stop_recall / seeds, stop_fraction / seeds);
+        RunFigures screeners = abstract_screeners_figures(set);
+        std::printf("%-26s %8.3f %10.3f   %8.3f %10.3f   %d/%d %.3f %.3f\n", set.name.c_str(), wss / seeds, recall / seeds,
+                    screeners.wss95, screeners.recall_at_10, good, seeds, stop_recall / seeds, stop_fraction / seeds);
         std::fflush(stdout);
         sum_wss += wss / seeds;
         sum_recall += recall / seeds;
+        sum_screeners_wss += screeners.wss95;
+        sum_screeners_recall += screeners.recall_at_10;
         stop_runs += seeds;
         stop_good += good;
         stop_fraction_sum += stop_fraction / seeds;
     }
-    std::printf("%-26s %8.3f %10.3f   %d/%d runs, mean share read %.3f\n", "mean", sum_wss / sets.size(),
-                sum_recall / sets.size(), stop_good, stop_runs, stop_fraction_sum / sets.size());
+    std::printf("%-26s %8.3f %10.3f   %8.3f %10.3f   %d/%d runs, mean share read %.3f\n", "mean", sum_wss / sets.size(),
+                sum_recall / sets.size(), sum_screeners_wss / sets.size(), sum_screeners_recall / sets.size(), stop_good,
+                stop_runs, stop_fraction_sum / sets.size());
     return 0;
 }
 

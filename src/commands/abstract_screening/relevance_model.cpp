@@ -119,7 +119,6 @@ void RelevanceModel::set_label(uint32_t row, int8_t label) {
         add_to_include_sum(row, -1.0f);
         forget_nearest(row);
     }
-    fold_scoring_weights();
 }
 
 // Rows have length 1, so their dot product is their cosine similarity.
@@ -174,7 +173,10 @@ void RelevanceModel::forget_nearest(uint32_t include_row) {
 }
 
 void RelevanceModel::train() {
-    if (includes_ == 0 || excludes_ == 0) return;
+    if (includes_ == 0 || excludes_ == 0) {
+        fold_scoring_weights();
+        return;
+    }
     const double taught = static_cast<double>(taught_.size());
     // Each class gets half of the cost whatever its size, then the includes' half is weighed up.
     const double include_diagonal = 0.5 / (kIncludeWeight * kCost * taught / (2.0 * includes_));

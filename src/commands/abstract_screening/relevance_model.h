@@ -29,7 +29,8 @@ public:
     // Brings the weights to the optimum for the labels set so far.
     void train();
 
-    // The model's score of one paper: higher is more likely an include.
+    // The model's score of one paper as of the last train(): higher is more
+    // likely an include.
     float score(uint32_t row) const;
 
     // Scores of every paper.

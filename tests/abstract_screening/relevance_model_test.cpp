@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "commands/abstract_screening/relevance_model.h"
@@ -66,3 +67,43 @@ TEST(RelevanceModel, TakingBackAnIncludeTakesAwayItsPull) {
     fresh.train();
     EXPECT_NEAR(model.score(1), fresh.score(1), 0.05);
 }
+
+TEST(RelevanceModel, NearestIncludeIsTheMostSimilarTaughtInclude) {
+    std::vector<PaperText> papers = {
+        {"Stimulant trial in hyperactive children", "", "Child; Methylphenidate"},
+        {"Stimulant dosing in hyperactive adults", "", "Adult; Methylphenidate"},
+        {"Antihistamine trial in allergic children", "", "Child; Loratadine"},
+        {"Antihistamine dosing in allergic adults", "", "Adult; Loratadine"},
+        {"Hip fracture surgery in adults", "", "Adult; Hip Fractures"},
+        {"Hip fracture surgery outcomes", "", "Aged; Hip Fractures"},
+    };
+    FeatureMatrix features = build_text_features(papers);
+    auto cosine = [&](uint32_t a, uint32_t b) {
+        double sum = 0;
+        for (uint32_t i = features.row_start[a]; i < features.row_start[a + 1]; ++i) {
+            for (uint32_t j = features.row_start[b]; j < features.row_start[b + 1]; ++j) {
+                if (features.column[i] == features.column[j]) sum += double(features.weight[i]) * features.weight[j];
+            }
+        }
+        return sum;
+    };
+    RelevanceModel model(features);
+    std::vector<uint32_t> includes;
+    auto expect_nearest = [&](const char* step) {
+        for (uint32_t row = 0; row < papers.size(); ++row) {
+            double nearest = 0;
+            for (uint32_t include : includes) nearest = std::max(nearest, cosine(row, include));
+            EXPECT_NEAR(model.nearest_include_similarity(row), nearest, 1e-5) << step << ", paper " << row;
+        }
+    };
+    // Each include taught after another must not carry the earlier one's sums.
+    for (uint32_t include : {0u, 3u, 1u}) {
+        model.set_label(include, 1);
+        includes.push_back(include);
+        expect_nearest("taught");
+    }
+    model.set_label(3, 0);
+    includes = {0, 1};
+    expect_nearest("taken back");
+}
+

@@ -39,7 +39,9 @@ RelevanceModel::RelevanceModel(const FeatureMatrix& features)
       include_sum_(features.column_count, 0.0f),
       scoring_weights_(features.column_count, 0.0f),
       squared_length_with_bias_(features.row_count()),
+      similarity_scratch_(features.row_count(), 0.0f),
       shuffle_(20261216) {
+    index_columns();
     for (uint32_t row = 0; row < features.row_count(); ++row) {
         double squares = 1.0;  // the bias feature
         for (uint32_t i = features.row_start[row]; i < features.row_start[row + 1]; ++i) {
@@ -136,16 +138,42 @@ void RelevanceModel::spread_include(uint32_t include_row, bool spread) {
     }
 }
 
+// Only the papers sharing a term with the new include can come nearer to it,
+// so its similarities are added up term by term down each term's papers.
 void RelevanceModel::bring_nearer(uint32_t include_row) {
-    spread_include(include_row, true);
-    for (uint32_t row = 0; row < nearest_include_.size(); ++row) {
-        float similarity = similarity_to_spread_include(row);
-        if (similarity > nearest_include_[row]) {
-            nearest_include_[row] = similarity;
-            nearest_row_[row] = include_row;
+    std::vector<uint32_t> touched;
+    for (uint32_t i = features_.row_start[include_row]; i < features_.row_start[include_row + 1]; ++i) {
+        const uint32_t column = features_.column[i];
+        for (uint32_t p = column_start_[column]; p < column_start_[column + 1]; ++p) {
+            const uint32_t row = column_row_[p];
+            // Weights are positive, so a sum still at zero is a paper not yet touched.
+            if (similarity_scratch_[row] == 0) touched.push_back(row);
+            similarity_scratch_[row] += features_.weight[i] * column_weight_[p];
         }
     }
-    spread_include(include_row, false);
+    for (uint32_t row : touched) {
+        if (similarity_scratch_[row] > nearest_include_[row]) {
+            nearest_include_[row] = similarity_scratch_[row];
+            nearest_row_[row] = include_row;
+        }
+        similarity_scratch_[row] = 0;
+    }
+}
+
+void RelevanceModel::index_columns() {
+    column_start_.assign(features_.column_count + 1, 0);
+    for (uint32_t column : features_.column) ++column_start_[column + 1];
+    for (size_t column = 0; column < features_.column_count; ++column) column_start_[column + 1] += column_start_[column];
+    column_row_.resize(features_.column.size());
+    column_weight_.resize(features_.column.size());
+    std::vector<uint32_t> next(column_start_.begin(), column_start_.end() - 1);
+    for (uint32_t row = 0; row < features_.row_count(); ++row) {
+        for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {
+            const uint32_t slot = next[features_.column[i]]++;
+            column_row_[slot] = row;
+            column_weight_[slot] = features_.weight[i];
+        }
+    }
 }
 
 // Only the papers whose nearest include was the one taken back need a new

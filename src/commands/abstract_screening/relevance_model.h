@@ -10,8 +10,9 @@
 //
 // A paper's score adds to the linear margin its closeness to the includes'
 // mean and to the nearest include. The nearest include is kept up to date as
-// includes are taught (a pass over every paper per include; taking an include
-// back looks again only at the papers it was nearest to).
+// includes are taught (through the papers that share a term with the new
+// include; taking an include back looks again only at the papers it was
+// nearest to).
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -36,6 +37,9 @@ public:
     // Scores of every paper.
     std::vector<float> score_all() const;
 
+    // Cosine similarity of one paper to the taught include nearest to it.
+    float nearest_include_similarity(uint32_t row) const { return nearest_include_[row]; }
+
     size_t include_count() const { return includes_; }
     size_t exclude_count() const { return excludes_; }
 
@@ -43,6 +47,7 @@ private:
     float margin(uint32_t row) const;
     void bring_nearer(uint32_t include_row);
     void forget_nearest(uint32_t include_row);
+    void index_columns();
     void spread_include(uint32_t include_row, bool spread);
     float similarity_to_spread_include(uint32_t row) const;
     void fold_scoring_weights();
@@ -59,6 +64,11 @@ private:
     double include_sum_length_ = 0;
     std::vector<float> scoring_weights_;  // the weights plus the includes' mean direction, as score() reads them
     std::vector<double> squared_length_with_bias_;  // of each paper's row, the bias feature counted
+    // The feature matrix by column: the papers holding each term, with its weight in them.
+    std::vector<uint32_t> column_start_;
+    std::vector<uint32_t> column_row_;
+    std::vector<float> column_weight_;
+    std::vector<float> similarity_scratch_;  // one per paper, zero between uses
     std::vector<uint32_t> taught_;  // rows with a label
     size_t includes_ = 0;
     size_t excludes_ = 0;

@@ -52,7 +52,7 @@ RelevanceModel::RelevanceModel(const FeatureMatrix& features)
 }
 
 // One lookup per term: the margin's weights and the includes' mean direction
-// are folded into one vector whenever either changes.
+// are folded into one vector at the end of each training.
 float RelevanceModel::score(uint32_t row) const {
     double sum = weights_.back();
     for (uint32_t i = features_.row_start[row]; i < features_.row_start[row + 1]; ++i) {

@@ -17,6 +17,30 @@ async function untilShown(locator, text) {
   assert.equal(await shownText(locator), text);
 }
 
+/**
+ * Presses `key` inside the page the moment the element shows `text`, before
+ * the page has painted or run anything else: a key that fast must still answer
+ * what is on screen.
+ */
+function pressTheMomentShown(page, selector, text, key) {
+  return page.evaluate(
+    ([selector, text, key]) =>
+      new Promise((resolve) => {
+        const check = () => {
+          const element = document.querySelector(selector);
+          if (!element || element.innerText.replace(/\s+/g, ' ').trim() !== text) return;
+          observer.disconnect();
+          document.body.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+          resolve();
+        };
+        const observer = new MutationObserver(check);
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+        check();
+      }),
+    [selector, text, key],
+  );
+}
+
 test('papers are screened from the keyboard and every answer is kept', DEADLINE, async (t) => {
   const work = workFolder(t);
   const { projectPath } = savedProject(work, 'Reading', [sample('synthesisr__scopus.csv')]);
@@ -30,7 +54,8 @@ test('papers are screened from the keyboard and every answer is kept', DEADLINE,
   await sheetTab(page, 'Screening').click();
   const card = page.getByRole('region', { name: 'Paper to screen' });
   const title = card.locator('.tiab-title');
-  const screened = page.locator('.tiab-figures > div').first();
+  const screenedSelector = '.tiab-figures > div';
+  const screened = page.locator(screenedSelector).first();
   assert.equal(await shownText(title), first.title.replace(/\s+/g, ' ').trim());
   assert.equal(await shownText(screened), `Screened 0 of ${count(total)}`);
 
@@ -47,9 +72,10 @@ test('papers are screened from the keyboard and every answer is kept', DEADLINE,
   await page.getByText('Most likely included first: a model learns').waitFor();
   await screenshots(t, page, '60-screening');
 
+  // Undo pressed the moment the Maybe shows in the figures.
+  const undoPressed = pressTheMomentShown(page, screenedSelector, `Screened 3 of ${count(total)}`, 'u');
   await page.keyboard.press('m');
-  await untilShown(screened, `Screened 3 of ${count(total)}`);
-  await page.keyboard.press('u');
+  await undoPressed;
   await untilShown(screened, `Screened 2 of ${count(total)}`);
   await page.keyboard.press('ArrowLeft');
   assert.equal(await shownText(card.locator('.tiab-pill')), 'Excluded · Wrong population');

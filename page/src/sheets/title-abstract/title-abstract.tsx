@@ -5,7 +5,7 @@
 // soon as the sheet shows. Beside the card: progress, the stopping estimate
 // and the list of decisions.
 
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { call, failureSentence, saveDialog } from '../../client';
 import { MISSING, formatCount } from '../../format';
 import { EmptySheetCard, ErrorBox } from '../../shell/card-parts';
@@ -86,6 +86,8 @@ function Screening({ projectPath }: { projectPath: string }) {
   const [note, setNote] = useState('');
   const [failure, setFailure] = useState('');
   const [busy, setBusy] = useState(false);
+  // Set before the first await, so a key repeated before the next render cannot answer the same card twice.
+  const answering = useRef(false);
   const [filter, setFilter] = useState<'all' | PaperDecision>('all');
   const [query, setQuery] = useState('');
   const [settingUp, setSettingUp] = useState(false);
@@ -144,7 +146,8 @@ function Screening({ projectPath }: { projectPath: string }) {
   }, [projectPath, filter, query, progress]);
 
   async function decide(decision: PaperDecision, reason: string | null = null) {
-    if (!paper || busy) return;
+    if (!paper || answering.current) return;
+    answering.current = true;
     setBusy(true);
     setChoosingReason(false);
     try {
@@ -162,12 +165,14 @@ function Screening({ projectPath }: { projectPath: string }) {
     } catch (reasonText) {
       setFailure(failureSentence(reasonText, 'The decision could not be saved.'));
     } finally {
+      answering.current = false;
       setBusy(false);
     }
   }
 
   async function undo() {
-    if (busy) return;
+    if (answering.current) return;
+    answering.current = true;
     setBusy(true);
     try {
       const answer = await call<ScreeningProgress>('undo_paper_decision', { projectPath });
@@ -177,6 +182,7 @@ function Screening({ projectPath }: { projectPath: string }) {
     } catch (reason) {
       setFailure(failureSentence(reason, 'The decision could not be taken back.'));
     } finally {
+      answering.current = false;
       setBusy(false);
     }
   }
@@ -252,7 +258,9 @@ function Screening({ projectPath }: { projectPath: string }) {
   }, []);
 
   // The keys of the sheet, wherever the focus is but in a field being typed in.
-  useEffect(() => {
+  // The listener is swapped as each render is committed, before anything is
+  // painted: a key pressed the moment a new card shows answers that card.
+  useLayoutEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.ctrlKey || event.metaKey || event.altKey) return;
       const target = event.target as HTMLElement | null;

@@ -80,6 +80,11 @@ test('papers are screened from the keyboard and every answer is kept', DEADLINE,
   await page.keyboard.press('ArrowLeft');
   assert.equal(await shownText(card.locator('.tiab-pill')), 'Excluded · Wrong population');
   assert.equal(await shownText(title), second);
+  // Looking back does not change the order the unread papers are read in.
+  assert.equal(
+    await shownText(page.locator('.tiab-progress .card-note')),
+    'Most likely included first: a model learns from every answer and ranks the unread papers again.',
+  );
   await screenshots(t, page, '61-screening-back');
 
   // The setup panel adds a reason at the end of the list; the log button writes every change.

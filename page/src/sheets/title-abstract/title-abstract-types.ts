@@ -17,8 +17,8 @@ export interface PaperToScreen {
   journalRatings: { list: string; value: string }[];
   /** 0..1 once the model can rank */
   relevance: number | null;
-  /** the order that proposed the paper */
-  order: string;
+  /** the order that proposed the paper; empty for a paper shown again */
+  order: ScreeningOrder | '';
   decision: PaperDecision | null;
   reason: string | null;
   note: string | null;

@@ -76,6 +76,8 @@ export function ScreeningSheet({ dataset, project }: ScreeningSheetProps) {
 function Screening({ projectPath }: { projectPath: string }) {
   const [order, setOrder] = useState<ScreeningOrder>('relevance');
   const [paper, setPaper] = useState<PaperToScreen | null>(null);
+  // The order the next card was proposed in: relevance reads in import order until the model can rank.
+  const [orderInEffect, setOrderInEffect] = useState<ScreeningOrder>('relevance');
   const [progress, setProgress] = useState<ScreeningProgress | null>(null);
   const [reasons, setReasons] = useState<ExclusionReason[]>([]);
   const [terms, setTerms] = useState<HighlightTerms>({ includeTerms: [], excludeTerms: [] });
@@ -107,6 +109,7 @@ function Screening({ projectPath }: { projectPath: string }) {
   async function showNext(nextOrder: ScreeningOrder = order) {
     const next = await call<PaperToScreen | null>('next_paper_to_screen', { projectPath, order: nextOrder });
     setPaper(next);
+    setOrderInEffect(next?.order || nextOrder);
     setBack(-1);
     setNote(next?.note ?? '');
   }
@@ -375,7 +378,7 @@ function Screening({ projectPath }: { projectPath: string }) {
           )}
         </section>
         <aside class="tiab-side">
-          <ProgressPanel progress={progress} order={order} paper={paper} onOrder={changeOrder} />
+          <ProgressPanel progress={progress} order={order} inEffect={orderInEffect} onOrder={changeOrder} />
           {settingUp ? (
             <SetupPanel
               projectPath={projectPath}
@@ -465,12 +468,11 @@ function PaperCard({ paper, terms }: { paper: PaperToScreen; terms: HighlightTer
 interface ProgressPanelProps {
   progress: ScreeningProgress | null;
   order: ScreeningOrder;
-  paper: PaperToScreen | null;
+  inEffect: ScreeningOrder;
   onOrder: (order: ScreeningOrder) => void;
 }
 
-function ProgressPanel({ progress, order, paper, onOrder }: ProgressPanelProps) {
-  const inEffect = paper?.order ?? order;
+function ProgressPanel({ progress, order, inEffect, onOrder }: ProgressPanelProps) {
   return (
     <section class="card tiab-progress" aria-label="Screening progress">
       <label class="tiab-order">

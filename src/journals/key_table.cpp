@@ -4,18 +4,13 @@
 #include <bit>
 #include <cstring>
 
+#include "core/digest.h"
+
 namespace {
 
-// FNV-1a: the build writes tables that the program reads, so the hash must not
-// depend on the standard library the program happens to run with.
-uint64_t hash_of(std::string_view key) {
-    uint64_t hash = 0xcbf29ce484222325ULL;
-    for (unsigned char c : key) {
-        hash ^= c;
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
+// The build writes tables that the program reads, so the hash must not depend
+// on the standard library the program happens to run with.
+uint64_t hash_of(std::string_view key) { return fnv1a(key); }
 
 // The slot of `key` in `slots`, or the empty slot where it would go. Each
 // entry touched is checked, so a damaged table read in place finds nothing

@@ -8,6 +8,7 @@
 #include "commands/abstract_screening/relevance_model.h"
 #include "commands/abstract_screening/stage_queries.h"
 #include "commands/abstract_screening/text_features.h"
+#include "core/digest.h"
 
 namespace {
 
@@ -117,11 +118,7 @@ double relevance_of_score(float score) { return 1.0 / (1.0 + std::exp(-2.0 * sco
 
 // A fixed shuffle: the same paper keeps its place from call to call.
 uint64_t shuffled_place(const std::string& paper_id) {
-    uint64_t hash = 0x6A09E667F3BCC909ULL;
-    for (unsigned char c : paper_id) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
+    uint64_t hash = fnv1a(paper_id, 0x6A09E667F3BCC909ULL);
     return hash ^ (hash >> 31);
 }
 

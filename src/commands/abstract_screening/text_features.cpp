@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/digest.h"
 #include "core/text.h"
 
 namespace {
@@ -34,12 +35,7 @@ bool is_function_word(std::string_view word) {
 // Terms are kept as 64-bit hashes: collisions among the few hundred thousand
 // terms of a dataset are vanishingly rare and cost nothing but a shared weight.
 uint64_t hash_term(std::string_view text, uint64_t kind) {
-    uint64_t hash = 1469598103934665603ULL ^ (kind * 0x9E3779B97F4A7C15ULL);
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
+    return fnv1a(text, 1469598103934665603ULL ^ (kind * 0x9E3779B97F4A7C15ULL));
 }
 
 enum TermKind : uint64_t { word_term = 1, keyword_term = 2, keyword_word_term = 3 };

@@ -31,9 +31,7 @@ int main(int argc, char** argv) {
     if (!lists) return refuse(lists.error().sentence);
     const ReferenceLists views{lists->abdc, lists->abs, lists->scopus_sources, lists->scopus_issn, lists->ft50_titles};
 
-    std::string out = "VJI1";
-    for (const CompiledListDigest& list : lists->digests) out += list.digest;
-    for (uint8_t form : {0, 1}) write_ranking_tables(build_ranking_index(views, form), out);
+    const std::string out = journal_index_block(views, lists->digests);
 
     const std::string temporary = std::string(argv[2]) + ".part";
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

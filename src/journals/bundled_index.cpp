@@ -2,9 +2,6 @@
 // (cmake/compile_journal_index.cpp writes them; journal_index.S embeds them)
 // and read in place, so that the first journal matched costs no index build.
 //
-// The block: "VJI1"; the SHA-256 digests (64 hex digits each) of the lists it
-// was compiled from, in the order of compiled_list_digests(); then the tables
-// of each title key form (0, then 1) as write_ranking_tables writes them.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -19,31 +16,13 @@ extern const char vantrel_journal_index_begin[], vantrel_journal_index_end[];
 
 namespace {
 
-constexpr std::string_view kIndexMagic = "VJI1";
-
-// Whether the block was compiled from the lists this program carries.
-bool compiled_from_bundled_lists(std::string_view& block) {
-    if (!block.starts_with(kIndexMagic)) return false;
-    block.remove_prefix(kIndexMagic.size());
-    for (const CompiledListDigest& list : compiled_list_digests()) {
-        if (!block.starts_with(list.digest)) return false;
-        block.remove_prefix(list.digest.size());
-    }
-    return true;
-}
-
 // The index of `level` read from the embedded block. The block is part of the
 // build: one that does not read is a defect of the build, and nothing
 // sensible can follow.
 RankingIndex bundled_index_at(uint8_t level) {
     std::string_view block(vantrel_journal_index_begin, vantrel_journal_index_end);
-    std::optional<RankingIndex> index;
-    if (compiled_from_bundled_lists(block)) {
-        for (uint8_t form = 0; form <= title_key_form(level) && block.size() > 0; ++form) {
-            index = read_ranking_tables(block, bundled_reference_lists(), level);
-            if (!index) break;
-        }
-    }
+    std::optional<RankingIndex> index =
+        read_journal_index_block(block, bundled_reference_lists(), compiled_list_digests(), level);
     if (!index) {
         std::fprintf(stderr, "Vantrel internal error: the bundled journal index does not load.\n");
         std::abort();

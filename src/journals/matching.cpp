@@ -292,6 +292,36 @@ std::optional<RankingIndex> read_ranking_tables(std::string_view& block, const R
     return index;
 }
 
+namespace {
+
+constexpr std::string_view kJournalIndexMagic = "VJI1";
+
+}  // namespace
+
+std::string journal_index_block(const ReferenceLists& lists, const std::vector<CompiledListDigest>& digests) {
+    std::string block(kJournalIndexMagic);
+    for (const CompiledListDigest& list : digests) block += list.digest;
+    for (uint8_t form : {0, 1}) write_ranking_tables(build_ranking_index(lists, form), block);
+    return block;
+}
+
+std::optional<RankingIndex> read_journal_index_block(std::string_view block, const ReferenceLists& lists,
+                                                     const std::vector<CompiledListDigest>& digests, uint8_t level) {
+    if (!block.starts_with(kJournalIndexMagic)) return std::nullopt;
+    block.remove_prefix(kJournalIndexMagic.size());
+    for (const CompiledListDigest& list : digests) {
+        if (!block.starts_with(list.digest)) return std::nullopt;
+        block.remove_prefix(list.digest.size());
+    }
+    // Form 0's tables come first; form 1's follow them.
+    std::optional<RankingIndex> index;
+    for (uint8_t form = 0; form <= title_key_form(level); ++form) {
+        index = read_ranking_tables(block, lists, level);
+        if (!index) return std::nullopt;
+    }
+    return index;
+}
+
 std::optional<ScopusFound> find_scopus_source(const RankingIndex& index, const std::string& issn_key,
                                               const std::vector<std::string>& variants) {
     if (auto position = index.scopus_by_issn.find(issn_key)) return ScopusFound{*position, true};

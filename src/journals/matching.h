@@ -130,6 +130,14 @@ inline uint8_t title_key_form(uint8_t level) { return level == 0 ? 0 : 1; }
 void write_ranking_tables(const RankingIndex& index, std::string& out);
 std::optional<RankingIndex> read_ranking_tables(std::string_view& block, const ReferenceLists& lists, uint8_t level);
 
+// The index block the build compiles for the bundled lists: "VJI1", the
+// digests of the lists it was compiled from (as `digests` gives them), then
+// the tables of title key forms 0 and 1. Reading gives the index at `level`,
+// nothing when the block was compiled from other lists or does not read.
+std::string journal_index_block(const ReferenceLists& lists, const std::vector<CompiledListDigest>& digests);
+std::optional<RankingIndex> read_journal_index_block(std::string_view block, const ReferenceLists& lists,
+                                                     const std::vector<CompiledListDigest>& digests, uint8_t level);
+
 // The index of the bundled lists at the current title-matching level: its
 // tables were compiled with the program and are read in place on the first
 // call at a level, then kept for the life of the process.

@@ -14,7 +14,7 @@ import type { ImportPreview, JournalMatchPreview, ProjectCommitSummary } from '.
 import { journalKey, journalRows, prepareTitleOrder, type JournalFilter, type JournalSort } from './journal-rows';
 import { QualityFilter } from '../quality-filter/quality-filter';
 import { SheetHeading } from '../shared/sheet-heading';
-import { NoRows, SearchField, TableChoice, TableFoot } from '../shared/table-tools';
+import { Choice, NoRows, SearchField, TableFoot } from '../shared/table-tools';
 
 const LEVELS = [
   { level: 0, entry: 'Exact only', hint: 'Titles must match character for character once punctuation is removed.' },
@@ -221,8 +221,8 @@ function JournalTable({ dataset }: { dataset: ImportPreview }) {
           value={search}
           onSearch={setSearch}
         />
-        <TableChoice label="Filter journals" value={filter} options={FILTERS} onChoose={setFilter} />
-        <TableChoice label="Sort journals" value={sort} options={SORTS} onChoose={setSort} />
+        <Choice label="Filter journals" value={filter} options={FILTERS} onChoose={setFilter} />
+        <Choice label="Sort journals" value={sort} options={SORTS} onChoose={setSort} />
       </div>
       <div class="table-scroll">
         <table class="data-table journal-table">

@@ -15,7 +15,7 @@ import type { ImportPreview, PaperPage, PaperPreview, ProjectCommitSummary, Reco
 import { useLatestRequest } from '../shared/latest-request';
 import { PossibleDuplicatesCard, usePossibleDuplicates } from '../possible-duplicates/possible-duplicates';
 import { SheetHeading } from '../shared/sheet-heading';
-import { NoRows, SearchField, TableChoice, TableFoot } from '../shared/table-tools';
+import { Choice, NoRows, SearchField, TableFoot } from '../shared/table-tools';
 import { PAGE_SIZE, initialPapersState, papersReducer, type PaperSort, type RestoreNote } from './papers-state';
 
 const SORTS: [PaperSort, string][] = [
@@ -172,7 +172,7 @@ function Papers({ dataset, projectPath, onDuplicatesDecided, reviewQueue }: Pape
             value={query}
             onSearch={(next) => dispatch({ type: 'searched', query: next })}
           />
-          <TableChoice
+          <Choice
             label="Sort records"
             value={records.sort}
             options={SORTS}

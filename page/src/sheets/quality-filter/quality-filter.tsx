@@ -14,7 +14,7 @@ import './quality-filter.css';
 import type { DecisionPage, DecisionRow, DecisionView, SavedRule, ScreeningSummary } from '../../types';
 import { useLatestRequest } from '../shared/latest-request';
 import type { PagedListAction } from '../shared/paged-list';
-import { NoRows, SearchField, TableChoice, TableFoot } from '../shared/table-tools';
+import { Choice, NoRows, SearchField, TableFoot } from '../shared/table-tools';
 import {
   DECISIONS_AT_ONCE,
   INITIAL_QUALITY_FILTER_STATE,
@@ -249,26 +249,6 @@ function FilterRow({ name, on, onSwitch, children }: FilterRowProps) {
   );
 }
 
-interface ChoiceProps {
-  label: string;
-  value: string;
-  disabled: boolean;
-  options: [string, string][];
-  onChoose: (value: string) => void;
-}
-
-function Choice({ label, value, disabled, options, onChoose }: ChoiceProps) {
-  return (
-    <select aria-label={label} value={value} disabled={disabled} onChange={(event) => onChoose(event.currentTarget.value)}>
-      {options.map(([option, shown]) => (
-        <option key={option} value={option}>
-          {shown}
-        </option>
-      ))}
-    </select>
-  );
-}
-
 function RunOutcome({ result }: { result: ScreeningSummary }) {
   return (
     <div class="run-outcome" role="status">
@@ -409,7 +389,7 @@ function Decisions({ projectPath, run, state, dispatch }: DecisionsProps) {
           value={query}
           onSearch={(next) => move({ type: 'searched', query: next })}
         />
-        <TableChoice
+        <Choice
           label="Sort decisions"
           value={decisions.sort}
           options={SORTS}

@@ -32,16 +32,23 @@ export function SearchField({ label, placeholder, value, onSearch }: SearchField
   );
 }
 
-interface TableChoiceProps<Value extends string> {
+interface ChoiceProps<Value extends string> {
   label: string;
   value: Value;
   options: [Value, string][];
+  disabled?: boolean;
   onChoose: (value: Value) => void;
 }
 
-export function TableChoice<Value extends string>({ label, value, options, onChoose }: TableChoiceProps<Value>) {
+/** A list of choices: a table's order or filter, or a setting of a form such as the quality filter's. */
+export function Choice<Value extends string>({ label, value, options, disabled, onChoose }: ChoiceProps<Value>) {
   return (
-    <select aria-label={label} value={value} onChange={(event) => onChoose(event.currentTarget.value as Value)}>
+    <select
+      aria-label={label}
+      value={value}
+      disabled={disabled}
+      onChange={(event) => onChoose(event.currentTarget.value as Value)}
+    >
       {options.map(([option, shown]) => (
         <option key={option} value={option}>
           {shown}

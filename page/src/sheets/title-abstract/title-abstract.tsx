@@ -88,7 +88,7 @@ function Screening({ projectPath }: { projectPath: string }) {
   const [note, setNote] = useState('');
   const [failure, setFailure] = useState('');
   const [busy, setBusy] = useState(false);
-  // Set before the first await, so a key repeated before the next render cannot answer the same card twice.
+  // An answer is in flight: see answer().
   const answering = useRef(false);
   const [filter, setFilter] = useState<'all' | PaperDecision>('all');
   const [query, setQuery] = useState('');
@@ -148,46 +148,43 @@ function Screening({ projectPath }: { projectPath: string }) {
     loadDecided().catch(() => setDecided([]));
   }, [projectPath, filter, query, progress]);
 
-  async function decide(decision: PaperDecision, reason: string | null = null) {
-    if (!paper || answering.current) return;
+  // One answer at a time: the mark is set before the first await, so a key
+  // repeated before the next render cannot answer the same card twice. `start`
+  // runs once the answer is taken on.
+  async function answer(start: () => Promise<ScreeningProgress>, failed: string) {
+    if (answering.current) return;
     answering.current = true;
     setBusy(true);
-    setChoosingReason(false);
     try {
-      const answer = await call<ScreeningProgress>('decide_paper', {
-        projectPath,
-        paperId: paper.paperId,
-        decision,
-        reason,
-        note: note.trim() === '' ? null : note,
-      });
+      const answered = await start();
       // The figures change with the next card, when the keys answer again.
       await showNext();
-      setProgress(answer);
+      setProgress(answered);
       setFailure('');
-    } catch (reasonText) {
-      setFailure(failureSentence(reasonText, 'The decision could not be saved.'));
+    } catch (reason) {
+      setFailure(failureSentence(reason, failed));
     } finally {
       answering.current = false;
       setBusy(false);
     }
   }
 
+  async function decide(decision: PaperDecision, reason: string | null = null) {
+    if (!paper) return;
+    await answer(() => {
+      setChoosingReason(false);
+      return call<ScreeningProgress>('decide_paper', {
+        projectPath,
+        paperId: paper.paperId,
+        decision,
+        reason,
+        note: note.trim() === '' ? null : note,
+      });
+    }, 'The decision could not be saved.');
+  }
+
   async function undo() {
-    if (answering.current) return;
-    answering.current = true;
-    setBusy(true);
-    try {
-      const answer = await call<ScreeningProgress>('undo_paper_decision', { projectPath });
-      await showNext();
-      setProgress(answer);
-      setFailure('');
-    } catch (reason) {
-      setFailure(failureSentence(reason, 'The decision could not be taken back.'));
-    } finally {
-      answering.current = false;
-      setBusy(false);
-    }
+    await answer(() => call<ScreeningProgress>('undo_paper_decision', { projectPath }), 'The decision could not be taken back.');
   }
 
   async function showPaper(paperId: string, position: number) {

@@ -61,16 +61,7 @@ std::optional<TagLine> ris_tag_line(std::string_view line) {
 Status for_each_ris_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
                                   uint64_t* bytes_read) {
     RisParser parser(on_entry);
-    bool stopped = false;
-    if (!for_each_text_line(path, LineEnds::any, [&](std::string_view line) {
-            if (bytes_read) *bytes_read += line.size() + 1;
-            stopped = !parser.line(line);
-            return !stopped;
-        })) {
-        return fail(display_name(path) + " could not be read.");
-    }
-    if (!stopped) parser.finish();
-    return {};
+    return feed_lines_to_parser(path, LineEnds::any, parser, bytes_read);
 }
 
 Failure no_ris_records(const std::filesystem::path& path) {

@@ -38,7 +38,6 @@ public:
         if (line == "ER") return end_record(/*cut_off=*/false);
         if (line == "EF") {
             finish();
-            stopped_ = true;
             return false;
         }
         if (is_tag_line(line)) {
@@ -71,8 +70,6 @@ public:
         if (!tags_.empty()) end_record(/*cut_off=*/true);
     }
 
-    bool stopped() const { return stopped_; }
-
 private:
     // A tag is a capital letter and a capital letter or digit: one of 26 × 36 slots.
     static size_t slot_of(std::string_view tag) {
@@ -91,8 +88,7 @@ private:
         std::sort(entry.tags.begin(), entry.tags.end(), [](const auto& a, const auto& b) {
             return a.first[0] != b.first[0] ? a.first[0] < b.first[0] : a.first[1] < b.first[1];
         });
-        stopped_ = !on_entry_(std::move(entry));
-        return !stopped_;
+        return on_entry_(std::move(entry));
     }
 
     const std::function<bool(TaggedEntry&&)>& on_entry_;
@@ -103,7 +99,6 @@ private:
     uint32_t current_ = 0;  // the position plus one of the tag a continuation line adds to
     uint64_t line_number_ = 0;
     uint64_t first_line_ = 0;  // of the record being read
-    bool stopped_ = false;     // by "EF" or by the receiver
 };
 
 }  // namespace
@@ -132,14 +127,7 @@ Result<bool> looks_tagged(const std::filesystem::path& path) {
 Status for_each_tagged_entry_in_file(const std::filesystem::path& path, const std::function<bool(TaggedEntry&&)>& on_entry,
                                      uint64_t* bytes_read) {
     TaggedParser parser(on_entry);
-    if (!for_each_text_line(path, LineEnds::lf, [&](std::string_view line) {
-            if (bytes_read) *bytes_read += line.size() + 1;
-            return parser.line(line);
-        })) {
-        return fail(display_name(path) + " could not be read.");
-    }
-    if (!parser.stopped()) parser.finish();
-    return {};
+    return feed_lines_to_parser(path, LineEnds::lf, parser, bytes_read);
 }
 
 Failure no_tagged_records(const std::filesystem::path& path) {

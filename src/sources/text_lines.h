@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "core/text.h"
+#include "sources/source_table.h"
 #include "sources/text_input.h"
 
 enum class LineEnds {
@@ -101,4 +103,22 @@ bool for_each_text_line(const std::filesystem::path& path, LineEnds ends, F&& on
             start = next;
         }
     }
+}
+
+// Feeds each line of a tagged export to `parser.line`, which answers false to
+// stop, and then calls `parser.finish()` for a record the file ends inside,
+// unless the parser stopped first. `bytes_read`, when given, counts the bytes
+// of the lines fed so far. Fails only when the file cannot be read.
+template <class Parser>
+Status feed_lines_to_parser(const std::filesystem::path& path, LineEnds ends, Parser& parser, uint64_t* bytes_read) {
+    bool stopped = false;
+    if (!for_each_text_line(path, ends, [&](std::string_view line) {
+            if (bytes_read) *bytes_read += line.size() + 1;
+            stopped = !parser.line(line);
+            return !stopped;
+        })) {
+        return fail(display_name(path) + " could not be read.");
+    }
+    if (!stopped) parser.finish();
+    return {};
 }
